@@ -1,0 +1,69 @@
+#pragma once
+// The headless program's command table. Each folder registers its commands;
+// a command gets its arguments (after its name) and returns the exit status.
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lumen::cli {
+
+// Exit statuses shared by every command; commands add their own from 10 up.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;      // the operation failed (details on stderr)
+inline constexpr int kExitUsage = 2;        // bad command line
+inline constexpr int kExitEnvironment = 3;  // settings or language could not be loaded
+
+struct Command {
+  std::string name;
+  std::string summary;  // one line for the command list
+  std::string help;     // full usage text, exit statuses included
+  std::function<int(const std::vector<std::string>& args)> run;
+};
+
+class Registry {
+ public:
+  void Add(Command command);
+  const Command* Find(const std::string& name) const;
+  const std::map<std::string, Command>& All() const { return commands_; }
+
+ private:
+  std::map<std::string, Command> commands_;
+};
+
+// A small option parser: "--name value" options, "--flag" switches and positionals.
+class Args {
+ public:
+  // valueOptions: the options that take a value; every other "--x" is a switch.
+  // Throws UsageError for an unknown option or a missing value.
+  Args(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
+       const std::vector<std::string>& switches);
+
+  bool Has(const std::string& name) const;
+  std::optional<std::string> Value(const std::string& name) const;
+  const std::vector<std::string>& Positionals() const { return positionals_; }
+
+ private:
+  std::map<std::string, std::string> values_;
+  std::vector<std::string> switches_;
+  std::vector<std::string> positionals_;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Prints a translated or plain status text to stderr (carriage returns become newlines).
+void PrintStatus(const std::string& text);
+
+}  // namespace lumen::cli
+
+// Registration hooks, one per folder.
+namespace lumen {
+void RegisterRecordsCommands(cli::Registry& registry);
+void RegisterParallelCommands(cli::Registry& registry);
+void RegisterSerialCommands(cli::Registry& registry);
+}  // namespace lumen

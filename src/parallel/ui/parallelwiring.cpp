@@ -1,0 +1,7 @@
+#include "app/ui/mainactions.h"
+
+namespace lumen {
+
+void WireParallelActions(MainWindowActions& /*actions*/) {}
+
+}  // namespace lumen

@@ -1,0 +1,1 @@
+// Placeholder until this library gets its first unit.

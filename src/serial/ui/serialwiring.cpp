@@ -1,0 +1,7 @@
+#include "app/ui/mainactions.h"
+
+namespace lumen {
+
+void WireSerialActions(MainWindowActions& /*actions*/) {}
+
+}  // namespace lumen

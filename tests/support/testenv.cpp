@@ -1,0 +1,78 @@
+#include "testenv.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "app/core/fileutil.h"
+
+namespace lumen::test {
+namespace {
+std::atomic<int> gCounter{0};
+}
+
+TempDir::TempDir() {
+  const auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    auto candidate = base / ("lumen-test-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(gCounter++));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate.string();
+      break;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+
+TestEnvironment::TestEnvironment(const std::string& language)
+    : translator({documents.path() + "/LumenCerto", LUMEN_DATA_DIR}) {
+  Settings = ProgramSettings{};
+  const std::string docs = documents.path();
+  SetDocumentsFolderProvider([docs] { return docs; });
+  SetProgramDirectories({program.path()});
+  SetSettingsStore(&store);
+  SyncSettings(false);
+  if (!language.empty()) {
+    translator.LanguageActive(language);
+    SetTranslationComponent(&translator);
+  }
+}
+
+TestEnvironment::~TestEnvironment() {
+  SetTranslationComponent(nullptr);
+  SetSettingsStore(nullptr);
+  SetProgramDirectories({});
+  SetDocumentsFolderProvider(nullptr);
+  Settings = ProgramSettings{};
+  WorkDir.clear();
+}
+
+void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream out(PathFromUtf8(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(PathFromUtf8(name), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+double TestTimeScale() {
+  const char* v = std::getenv("LUMEN_TEST_TIME_SCALE");
+  if (!v) return 1.0;
+  const double d = std::atof(v);
+  return d > 0 ? d : 1.0;
+}
+
+}  // namespace lumen::test
