@@ -20,6 +20,9 @@ void InitProgramEnvironment() {
   SetDocumentsFolderProvider([] {
     QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (docs.isEmpty()) docs = QDir::homePath();
+    // A fresh account on some desktops has no documents folder yet; the
+    // working folder goes one level below it, so it must exist.
+    QDir().mkpath(docs);
     return QDir::toNativeSeparators(docs).toStdString();
   });
   std::vector<std::string> dirs;
