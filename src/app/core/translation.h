@@ -6,6 +6,12 @@
 #include <string_view>
 #include <vector>
 
+// Marks a translation key that is not handed straight to Translate(), for
+// example one held in a table; it expands to the literal itself. The language
+// file test finds keys only in Translate("..."), Tr("..."), TranslateKey("...")
+// and LUMEN_KEY("..."), so a key kept anywhere else must be wrapped in it.
+#define LUMEN_KEY(k) k
+
 namespace lumen {
 
 // One language file in memory. See README ("Language files") for the format.

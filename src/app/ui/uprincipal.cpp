@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -101,7 +102,15 @@ void TFrmCerto::BuildComponents() {
 
   pgModos = new QTabWidget(central);
   pgModos->setFixedHeight(73);
-  pgModos->setDocumentMode(false);
+  // Five tabs must fit the fixed window width in every language.
+  pgModos->setUsesScrollButtons(false);
+  pgModos->tabBar()->setElideMode(Qt::ElideNone);
+  pgModos->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));
+  {
+    QFont small = pgModos->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    pgModos->tabBar()->setFont(small);
+  }
 
   auto pageLayout = [](QWidget* page) {
     auto* l = new QHBoxLayout(page);
@@ -329,15 +338,15 @@ void TFrmCerto::ApplyTranslations() {
     const char* hint;
   };
   const Item items[] = {
-      {sbtnArquivos, "COLETAR", "F2 - ", "COLETAR DADOS DO CARTUCHO"},
-      {sbtnLayOut, "CONVERSOR", "F3 - ", "CONVERTER ARQUIVOS E CRIAR ARQUIVOS DE LAYOUT PARA CONVERSÃO"},
-      {sbtnLimpar, "LIMPAR", "F4 - ", "LIMPAR CARTUCHO"},
-      {sbtnColetarUSB, "COLETAR", "", "COLETAR DADOS DO CARTUCHO"},
-      {sbtnLayoutUSB, "CONVERSOR", "", "CONVERTER ARQUIVOS E CRIAR ARQUIVOS DE LAYOUT PARA CONVERSÃO"},
-      {sbtnLimparUSB, "LIMPAR", "", "LIMPAR CARTUCHO"},
-      {sbtnRels, "RELÓGIOS", "", "COLETAR DADOS DO CARTUCHO"},
-      {sbtnSafeRemoval, "DESCONECTAR", "", "DESCONECTAR O CARTUCHO COM SEGURANÇA"},
-      {sbtnLayOutSerial, "CONVERSOR", "", "CONVERTER ARQUIVOS E CRIAR ARQUIVOS DE LAYOUT PARA CONVERSÃO"},
+      {sbtnArquivos, LUMEN_KEY("COLETAR"), "F2 - ", LUMEN_KEY("COLETAR DADOS DO CARTUCHO")},
+      {sbtnLayOut, LUMEN_KEY("CONVERSOR"), "F3 - ", LUMEN_KEY("CONVERTER ARQUIVOS E CRIAR ARQUIVOS DE LAYOUT PARA CONVERSÃO")},
+      {sbtnLimpar, LUMEN_KEY("LIMPAR"), "F4 - ", LUMEN_KEY("LIMPAR CARTUCHO")},
+      {sbtnColetarUSB, LUMEN_KEY("COLETAR"), "", LUMEN_KEY("COLETAR DADOS DO CARTUCHO")},
+      {sbtnLayoutUSB, LUMEN_KEY("CONVERSOR"), "", LUMEN_KEY("CONVERTER ARQUIVOS E CRIAR ARQUIVOS DE LAYOUT PARA CONVERSÃO")},
+      {sbtnLimparUSB, LUMEN_KEY("LIMPAR"), "", LUMEN_KEY("LIMPAR CARTUCHO")},
+      {sbtnRels, LUMEN_KEY("RELÓGIOS"), "", LUMEN_KEY("COLETAR DADOS DO CARTUCHO")},
+      {sbtnSafeRemoval, LUMEN_KEY("DESCONECTAR"), "", LUMEN_KEY("DESCONECTAR O CARTUCHO COM SEGURANÇA")},
+      {sbtnLayOutSerial, LUMEN_KEY("CONVERSOR"), "", LUMEN_KEY("CONVERTER ARQUIVOS E CRIAR ARQUIVOS DE LAYOUT PARA CONVERSÃO")},
   };
   for (const auto& item : items) {
     item.button->setText(Tr(item.caption));
