@@ -1,0 +1,17 @@
+#include "parallel/core/portaccess.h"
+
+namespace lumen {
+namespace {
+
+PortAccess* gPort = nullptr;
+
+}  // namespace
+
+PortAccess& CartridgePort() {
+  static NoPortAccess none;
+  return gPort ? *gPort : none;
+}
+
+void SetCartridgePort(PortAccess* port) { gPort = port; }
+
+}  // namespace lumen

@@ -1,0 +1,60 @@
+#pragma once
+// The port-access library, loaded at run time and never linked, so the
+// program starts and runs without it: a missing library, or one that lacks any
+// of the six functions, is "no cartridge".
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "parallel/core/portaccess.h"
+
+class QLibrary;
+
+namespace lumen {
+
+class PortLibrary final : public PortAccess {
+ public:
+  // Tries the candidates in order (full file names, or a bare name for the
+  // system's own library search) and keeps the first usable one.
+  explicit PortLibrary(const std::vector<std::string>& candidates);
+  ~PortLibrary() override;
+  PortLibrary(const PortLibrary&) = delete;
+  PortLibrary& operator=(const PortLibrary&) = delete;
+
+  bool Available() const override { return calls_ != nullptr; }
+  // The file actually loaded; empty when none.
+  const std::string& FileName() const { return fileName_; }
+
+  std::int32_t CountChip(std::uint32_t port) override;
+  std::int32_t RecebeBuffer(std::uint32_t port, std::uint32_t chip, std::uint32_t address,
+                            std::uint32_t count) override;
+  std::int32_t PegaByte() override;
+  void SetQuantBytesEnvio(std::uint32_t count) override;
+  void EnviaByte(std::uint32_t value) override;
+  std::int32_t EnviaBuffer64(std::uint32_t port, std::uint32_t chip, std::uint32_t address) override;
+
+ private:
+  PortAccess& Calls() { return calls_ ? *calls_ : static_cast<PortAccess&>(none_); }
+
+  std::unique_ptr<QLibrary> library_;
+  std::unique_ptr<PortAccess> calls_;  // the resolved functions; null = no library
+  NoPortAccess none_;
+  std::string fileName_;
+};
+
+// The program's directories (each + kPortLibraryFileName), then the bare name
+// for the system's library search.
+std::vector<std::string> DefaultPortLibraryCandidates();
+
+// Loads the library from the default places on first use, installs it as the
+// program-wide CartridgePort and returns it. Later calls return the same one.
+PortAccess& InstallPortLibrary();
+
+namespace detail {
+// Binds the six functions of a loaded library with this system's calling
+// convention; nullptr when any of them is missing. The library must outlive
+// the result.
+std::unique_ptr<PortAccess> BindPortFunctions(QLibrary& library);
+}  // namespace detail
+
+}  // namespace lumen

@@ -1,0 +1,62 @@
+// The port-access library's six functions with the C calling convention.
+#include <QLibrary>
+
+#include "parallel/device/portlibrary.h"
+
+namespace lumen::detail {
+namespace {
+
+using CountChipFn = std::int32_t(*)(std::uint32_t port);
+using RecebeBufferFn = std::int32_t(*)(std::uint32_t port, std::uint32_t chip, std::uint32_t address,
+                                          std::uint32_t count);
+using PegaByteFn = std::int32_t(*)();
+// The two send-buffer calls' results are not relied on; reading the result
+// register of a function that returns nothing is harmless.
+using SetQuantBytesEnvioFn = std::int32_t(*)(std::uint32_t count);
+using EnviaByteFn = std::int32_t(*)(std::uint32_t value);
+using EnviaBuffer64Fn = std::int32_t(*)(std::uint32_t port, std::uint32_t chip, std::uint32_t address);
+
+class BoundPortFunctions final : public PortAccess {
+ public:
+  bool Available() const override { return true; }
+  std::int32_t CountChip(std::uint32_t port) override { return countChip(port); }
+  std::int32_t RecebeBuffer(std::uint32_t port, std::uint32_t chip, std::uint32_t address,
+                            std::uint32_t count) override {
+    return recebeBuffer(port, chip, address, count);
+  }
+  std::int32_t PegaByte() override { return pegaByte(); }
+  void SetQuantBytesEnvio(std::uint32_t count) override { setQuantBytesEnvio(count); }
+  void EnviaByte(std::uint32_t value) override { enviaByte(value); }
+  std::int32_t EnviaBuffer64(std::uint32_t port, std::uint32_t chip, std::uint32_t address) override {
+    return enviaBuffer64(port, chip, address);
+  }
+
+  CountChipFn countChip = nullptr;
+  RecebeBufferFn recebeBuffer = nullptr;
+  PegaByteFn pegaByte = nullptr;
+  SetQuantBytesEnvioFn setQuantBytesEnvio = nullptr;
+  EnviaByteFn enviaByte = nullptr;
+  EnviaBuffer64Fn enviaBuffer64 = nullptr;
+};
+
+template <typename Fn>
+bool Bind(QLibrary& library, const char* name, Fn& target) {
+  target = reinterpret_cast<Fn>(library.resolve(name));
+  return target != nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<PortAccess> BindPortFunctions(QLibrary& library) {
+  auto calls = std::make_unique<BoundPortFunctions>();
+  const bool complete = Bind(library, "CountChip", calls->countChip) &&
+                        Bind(library, "RecebeBuffer", calls->recebeBuffer) &&
+                        Bind(library, "PegaByte", calls->pegaByte) &&
+                        Bind(library, "SetQuantBytesEnvio", calls->setQuantBytesEnvio) &&
+                        Bind(library, "EnviaByte", calls->enviaByte) &&
+                        Bind(library, "EnviaBuffer64", calls->enviaBuffer64);
+  if (!complete) return nullptr;
+  return calls;
+}
+
+}  // namespace lumen::detail
