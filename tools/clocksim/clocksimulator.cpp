@@ -1,0 +1,502 @@
+#include "clocksimulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+
+namespace lumen::sim {
+namespace {
+
+constexpr std::uint8_t kStart = 0xF1;
+constexpr std::uint8_t kEnd = 0xF2;
+
+constexpr std::uint8_t kCollect = 0x93;
+constexpr std::uint8_t kErase = 0x83;
+constexpr std::uint8_t kReadDateTime = 0x90;
+constexpr std::uint8_t kWriteDateTime = 0x80;
+constexpr std::uint8_t kReadOperation = 0x91;
+constexpr std::uint8_t kWriteOperation = 0x81;
+constexpr std::uint8_t kReadSiren = 0x92;
+constexpr std::uint8_t kWriteSiren = 0x82;
+
+constexpr int kErrCommand = 1;
+constexpr int kErrChecksum = 2;
+constexpr int kErrLength = 3;
+
+constexpr std::size_t kOperationPayload = 26;  // G + 5 entries of 5 bytes
+constexpr std::size_t kSirenPayload = 21;      // G + 5 entries of 4 bytes
+constexpr std::size_t kDateTimePayload = 14;
+
+// A request left incomplete this long is dropped, so that a half frame from
+// an earlier session does not swallow the start of the next one.
+constexpr int kPartialFrameIdleMs = 300;
+// A reply the client stops reading is abandoned after this long without progress.
+constexpr int kWriteStallMs = 2000;
+
+bool IsScheduleCommand(std::uint8_t code) {
+  return code == kReadOperation || code == kWriteOperation || code == kReadSiren || code == kWriteSiren;
+}
+
+std::uint8_t Xor(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
+  std::uint8_t x = 0;
+  for (std::size_t i = from; i < to; ++i) x ^= bytes[i];
+  return x;
+}
+
+// F1 addr code L payload chk F2
+std::vector<std::uint8_t> Frame(std::uint8_t address, std::uint8_t code, const std::vector<std::uint8_t>& payload) {
+  std::vector<std::uint8_t> f;
+  f.reserve(payload.size() + 6);
+  f.push_back(kStart);
+  f.push_back(address);
+  f.push_back(code);
+  f.push_back(static_cast<std::uint8_t>(payload.size()));
+  f.insert(f.end(), payload.begin(), payload.end());
+  f.push_back(Xor(f, 1, f.size()));
+  f.push_back(kEnd);
+  return f;
+}
+
+std::vector<std::uint8_t> ErrorFrame(std::uint8_t address, std::uint8_t code, int errorCode) {
+  return Frame(address, code, {0x45, static_cast<std::uint8_t>(errorCode)});
+}
+
+std::vector<std::uint8_t> Ack(std::uint8_t address, std::uint8_t code) { return Frame(address, code, {}); }
+
+std::size_t ExpectedPayload(std::uint8_t code, bool& known) {
+  known = true;
+  switch (code) {
+    case kCollect:
+    case kErase:
+    case kReadDateTime:
+      return 0;
+    case kWriteDateTime:
+      return kDateTimePayload;
+    case kReadOperation:
+    case kWriteOperation:
+      return kOperationPayload;
+    case kReadSiren:
+    case kWriteSiren:
+      return kSirenPayload;
+    default:
+      known = false;
+      return 0;
+  }
+}
+
+void SetCloexec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+void SetNonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+bool MakeRaw(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+ClockSimulator::ClockSimulator(SimOptions options) : options_(options) {
+  // A valid clock reading until a test sets its own: 06/12/26 14:05, Sunday,
+  // with the "no daylight saving" window 1/1/01 0h .. 2/1/01 0h.
+  dateTime_ = {6, 12, 26, 14, 5, 0, 1, 1, 1, 0, 2, 1, 1, 0};
+}
+
+ClockSimulator::~ClockSimulator() { Stop(); }
+
+bool ClockSimulator::Start() {
+  if (thread_.joinable()) return false;
+  master_ = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master_ < 0) return false;
+  SetCloexec(master_);
+  char name[256] = {};
+  bool ok = grantpt(master_) == 0 && unlockpt(master_) == 0;
+#ifdef __linux__
+  ok = ok && ptsname_r(master_, name, sizeof name) == 0;
+#else
+  if (ok) {
+    const char* n = ptsname(master_);
+    ok = n != nullptr;
+    if (ok) std::snprintf(name, sizeof name, "%s", n);
+  }
+#endif
+  if (ok) {
+    MakeRaw(master_);
+    // Keep one slave descriptor open for the whole run: the program opens and
+    // closes the port for every exchange, and the pty must survive in between.
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ok = slave_ >= 0 && MakeRaw(slave_);
+  }
+  int wake[2] = {-1, -1};
+  ok = ok && ::pipe(wake) == 0;
+  if (!ok) {
+    CloseFd(slave_);
+    CloseFd(master_);
+    return false;
+  }
+  wakeRead_ = wake[0];
+  wakeWrite_ = wake[1];
+  SetCloexec(slave_);
+  SetCloexec(wakeRead_);
+  SetCloexec(wakeWrite_);
+  SetNonblock(master_);
+  SetNonblock(wakeRead_);
+  SetNonblock(wakeWrite_);
+  {
+    std::lock_guard lock(mutex_);
+    devicePath_ = name;
+  }
+  pending_.clear();
+  stopping_ = false;
+  thread_ = std::thread(&ClockSimulator::Serve, this);
+  return true;
+}
+
+std::string ClockSimulator::DevicePath() const {
+  std::lock_guard lock(mutex_);
+  return devicePath_;
+}
+
+void ClockSimulator::Stop() {
+  if (thread_.joinable()) {
+    stopping_ = true;
+    const char b = 1;
+    [[maybe_unused]] ssize_t w = ::write(wakeWrite_, &b, 1);
+    thread_.join();
+  }
+  CloseFd(wakeRead_);
+  CloseFd(wakeWrite_);
+  CloseFd(slave_);
+  CloseFd(master_);
+}
+
+void ClockSimulator::SetRecords(std::vector<std::uint8_t> recordBytes) {
+  std::lock_guard lock(mutex_);
+  records_ = std::move(recordBytes);
+}
+
+void ClockSimulator::SetRecordSize(std::uint8_t s) {
+  std::lock_guard lock(mutex_);
+  recordSize_ = s;
+}
+
+void ClockSimulator::SetDateTime(DateTimeBlock offsets4to17) {
+  std::lock_guard lock(mutex_);
+  dateTime_ = offsets4to17;
+}
+
+ClockSimulator::DateTimeBlock ClockSimulator::DateTime() const {
+  std::lock_guard lock(mutex_);
+  return dateTime_;
+}
+
+ClockSimulator::OperationTable ClockSimulator::Operation() const {
+  std::lock_guard lock(mutex_);
+  return operation_;
+}
+
+void ClockSimulator::SetOperation(const OperationTable& table) {
+  std::lock_guard lock(mutex_);
+  operation_ = table;
+}
+
+ClockSimulator::SirenTable ClockSimulator::Siren() const {
+  std::lock_guard lock(mutex_);
+  return siren_;
+}
+
+void ClockSimulator::SetSiren(const SirenTable& table) {
+  std::lock_guard lock(mutex_);
+  siren_ = table;
+}
+
+std::size_t ClockSimulator::RecordCount() const {
+  std::lock_guard lock(mutex_);
+  return recordSize_ == 0 ? 0 : records_.size() / recordSize_;
+}
+
+int ClockSimulator::EraseCount() const {
+  std::lock_guard lock(mutex_);
+  return eraseCount_;
+}
+
+std::vector<std::vector<std::uint8_t>> ClockSimulator::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void ClockSimulator::SetOptions(const SimOptions& options) {
+  std::lock_guard lock(mutex_);
+  options_ = options;
+}
+
+SimOptions ClockSimulator::Options() const {
+  std::lock_guard lock(mutex_);
+  return options_;
+}
+
+void ClockSimulator::Serve() {
+  bool noClient = false;  // the master reported EIO/HUP: nobody holds the slave
+  while (!stopping_) {
+    pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    int timeout = pending_.empty() ? -1 : kPartialFrameIdleMs;
+    if (noClient) {
+      // Poll the master again shortly instead of spinning on its hang-up.
+      fds[0].fd = -1;
+      timeout = 20;
+    }
+    const int r = ::poll(fds, 2, timeout);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents != 0) break;
+    if (r == 0) {
+      if (noClient)
+        noClient = false;
+      else
+        pending_.clear();
+      continue;
+    }
+    if (fds[0].revents & POLLIN) {
+      std::uint8_t buf[4096];
+      for (;;) {
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n > 0) {
+          pending_.insert(pending_.end(), buf, buf + n);
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EIO) noClient = true;
+        break;
+      }
+      HandleInput();
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      noClient = true;
+    }
+  }
+}
+
+void ClockSimulator::HandleInput() {
+  while (!pending_.empty() && !stopping_) {
+    if (pending_[0] != kStart) {
+      // Not a frame start: skip to the next F1.
+      auto next = std::find(pending_.begin() + 1, pending_.end(), kStart);
+      pending_.erase(pending_.begin(), next);
+      continue;
+    }
+    if (pending_.size() < 4) return;
+    const std::size_t total = static_cast<std::size_t>(pending_[3]) + 6;
+    if (pending_.size() < total) return;
+    std::vector<std::uint8_t> frame(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(total));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(total));
+    if (!HandleFrame(frame)) return;
+  }
+}
+
+bool ClockSimulator::HandleFrame(const std::vector<std::uint8_t>& frame) {
+  SimOptions options;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(frame);
+    options = options_;
+  }
+  if (frame[1] != options.address) return true;
+  const std::uint8_t code = frame[2];
+  bool faulty = options.fault != Fault::None;
+  if (faulty && options.failOnlyGroup)
+    faulty = IsScheduleCommand(code) && frame[3] >= 1 && frame[4] == *options.failOnlyGroup;
+  if (!faulty) options.fault = Fault::None;
+
+  if (options.fault == Fault::Silence) return true;
+  if (options.fault == Fault::ErrorReply) return Send(ErrorFrame(frame[1], code, options.errorCode), options);
+
+  const bool sound = frame.back() == kEnd && Xor(frame, 1, frame.size() - 2) == frame[frame.size() - 2];
+  if (sound && code == kErase && frame[3] == 0 && options.eraseAckDelayMs > 0) {
+    if (!WaitMs(options.eraseAckDelayMs)) return false;
+  }
+  return Send(Execute(frame, true), options);
+}
+
+std::vector<std::uint8_t> ClockSimulator::Execute(const std::vector<std::uint8_t>& frame, bool carryOut) {
+  const std::uint8_t address = frame[1];
+  const std::uint8_t code = frame[2];
+  const std::size_t length = frame[3];
+  if (frame.back() != kEnd || Xor(frame, 1, frame.size() - 2) != frame[frame.size() - 2])
+    return ErrorFrame(address, code, kErrChecksum);
+  bool known = false;
+  const std::size_t expected = ExpectedPayload(code, known);
+  if (!known) return ErrorFrame(address, code, kErrCommand);
+  if (length != expected) return ErrorFrame(address, code, kErrLength);
+
+  std::lock_guard lock(mutex_);
+  switch (code) {
+    case kCollect: {
+      const std::size_t size = recordSize_;
+      std::size_t n = size == 0 ? 0 : records_.size() / size;
+      n = std::min<std::size_t>(n, 0xFFFF);
+      std::vector<std::uint8_t> reply;
+      reply.reserve(n * size + 8);
+      reply.push_back(kStart);
+      reply.push_back(address);
+      reply.push_back(code);
+      reply.push_back(recordSize_);
+      reply.push_back(static_cast<std::uint8_t>(n & 0xFF));
+      reply.push_back(static_cast<std::uint8_t>(n >> 8));
+      reply.insert(reply.end(), records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(n * size));
+      reply.push_back(Xor(reply, 1, reply.size()));
+      reply.push_back(kEnd);
+      return reply;
+    }
+    case kErase:
+      if (carryOut) {
+        records_.clear();
+        ++eraseCount_;
+      }
+      return Ack(address, code);
+    case kReadDateTime:
+      return Frame(address, code, std::vector<std::uint8_t>(dateTime_.begin(), dateTime_.end()));
+    case kWriteDateTime:
+      if (carryOut) std::copy(frame.begin() + 4, frame.begin() + 18, dateTime_.begin());
+      return Ack(address, code);
+    default:
+      break;
+  }
+  // Schedule groups: G at offset 4, five entries after it.
+  const std::uint8_t group = frame[4];
+  if (group > 9) return ErrorFrame(address, code, kErrCommand);
+  const std::size_t first = static_cast<std::size_t>(group) * 5;
+  std::vector<std::uint8_t> payload{group};
+  switch (code) {
+    case kReadOperation:
+      for (std::size_t k = 0; k < 5; ++k) payload.insert(payload.end(), operation_[first + k].begin(), operation_[first + k].end());
+      return Frame(address, code, payload);
+    case kReadSiren:
+      for (std::size_t k = 0; k < 5; ++k) payload.insert(payload.end(), siren_[first + k].begin(), siren_[first + k].end());
+      return Frame(address, code, payload);
+    case kWriteOperation:
+      if (carryOut)
+        for (std::size_t k = 0; k < 5; ++k)
+          std::copy(frame.begin() + 5 + 5 * k, frame.begin() + 10 + 5 * k, operation_[first + k].begin());
+      return Ack(address, code);
+    case kWriteSiren:
+      if (carryOut)
+        for (std::size_t k = 0; k < 5; ++k)
+          std::copy(frame.begin() + 5 + 4 * k, frame.begin() + 9 + 4 * k, siren_[first + k].begin());
+      return Ack(address, code);
+    default:
+      return ErrorFrame(address, code, kErrCommand);
+  }
+}
+
+bool ClockSimulator::Send(const std::vector<std::uint8_t>& reply, const SimOptions& options) {
+  std::vector<std::uint8_t> bytes = reply;
+  if (options.fault == Fault::BadChecksum && bytes.size() >= 2) bytes[bytes.size() - 2] ^= 0xFF;
+  if (options.fault == Fault::CutShort)
+    bytes.resize(std::min(bytes.size(), static_cast<std::size_t>(std::max(options.cutAfter, 0))));
+  auto write = [&](const std::uint8_t* data, std::size_t size) {
+    return options.paced ? WritePaced(data, size) : WriteAll(data, size);
+  };
+  if (options.fault != Fault::Bursts) return write(bytes.data(), bytes.size());
+  const std::size_t chunk = static_cast<std::size_t>(std::max(options.burstSize, 1));
+  for (std::size_t pos = 0; pos < bytes.size(); pos += chunk) {
+    if (pos > 0 && !WaitMs(options.burstPauseMs)) return false;
+    if (!write(bytes.data() + pos, std::min(chunk, bytes.size() - pos))) return false;
+  }
+  return true;
+}
+
+bool ClockSimulator::WriteAll(const std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(master_, data + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return !stopping_;  // line gone: drop the reply
+    // The client is not reading: wait until it does, for Stop, or give up the reply.
+    pollfd fds[2] = {{master_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
+    const int r = ::poll(fds, 2, kWriteStallMs);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return !stopping_;
+    if (fds[1].revents != 0) return false;
+  }
+  return !stopping_;
+}
+
+bool ClockSimulator::WritePaced(const std::uint8_t* data, std::size_t size) {
+  // 10 bits per byte at 9600 bit/s. Each byte is released when its last bit
+  // would have left the line; deadlines are absolute so the total does not drift.
+  using namespace std::chrono;
+  const auto start = steady_clock::now();
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto due = start + nanoseconds(static_cast<long long>((i + 1) * 10'000'000'000ULL / 9600));
+    std::this_thread::sleep_until(due);
+    if (stopping_) return false;
+    if (!WriteAll(data + i, 1)) return false;
+  }
+  return true;
+}
+
+bool ClockSimulator::WaitMs(int ms) {
+  using namespace std::chrono;
+  const auto due = steady_clock::now() + milliseconds(ms);
+  for (;;) {
+    const auto left = duration_cast<milliseconds>(due - steady_clock::now()).count();
+    if (left <= 0) return !stopping_;
+    pollfd fd{wakeRead_, POLLIN, 0};
+    const int r = ::poll(&fd, 1, static_cast<int>(left) + 1);
+    if (r > 0 || stopping_) return false;
+  }
+}
+
+std::vector<std::uint8_t> GenerateRecords(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(std::max(n, 0)) * 11);
+  for (int i = 0; i < n; ++i) {
+    const unsigned direction = rng() % 2;
+    const unsigned year = 20 + rng() % 10;
+    const unsigned month = 1 + rng() % 12;
+    const unsigned day = 1 + rng() % 28;
+    const unsigned hour = rng() % 24;
+    const unsigned minute = rng() % 60;
+    // The low five digits number the record, so badges never repeat (n <= 100000).
+    const unsigned long long badge =
+        static_cast<unsigned long long>(rng() % 1'000'000'000u) * 100'000ULL + static_cast<unsigned>(i + 1) % 100'000u;
+    out.push_back(static_cast<std::uint8_t>((direction << 7) | year));
+    out.push_back(static_cast<std::uint8_t>(((day & 0x0F) << 4) | month));
+    out.push_back(static_cast<std::uint8_t>(((day >> 4) << 7) | hour));
+    out.push_back(static_cast<std::uint8_t>(minute));
+    unsigned long long rest = badge;
+    std::uint8_t bcd[7];
+    for (int b = 6; b >= 0; --b) {
+      const unsigned lo = rest % 10;
+      rest /= 10;
+      const unsigned hi = rest % 10;
+      rest /= 10;
+      bcd[b] = static_cast<std::uint8_t>((hi << 4) | lo);
+    }
+    out.insert(out.end(), bcd, bcd + 7);
+  }
+  return out;
+}
+
+}  // namespace lumen::sim

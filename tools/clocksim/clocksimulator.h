@@ -1,0 +1,106 @@
+#pragma once
+// A serial time clock played on a pseudo-terminal, for end-to-end tests and
+// benchmarks of the program's serial path. It speaks the clock side of the
+// framed protocol (9600 bit/s, 8N1 on a real line) and can misbehave on demand.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lumen::sim {
+
+enum class Fault {
+  None,
+  Silence,      // reads requests, never answers
+  CutShort,     // sends only the first `cutAfter` bytes of each reply
+  BadChecksum,  // flips the checksum byte of each reply
+  ErrorReply,   // answers every request with the error frame F1 addr code 02 45 <errorCode> chk F2
+  Bursts,       // sends each reply in chunks of `burstSize` bytes with `burstPauseMs` between them
+};
+
+// A request met by Silence or ErrorReply is not carried out (the clock state
+// stays as it was); under CutShort, BadChecksum and Bursts the clock carries it
+// out and only the reply suffers on its way back.
+struct SimOptions {
+  std::uint8_t address = 1;  // answers only frames addressed to it (others ignored)
+  Fault fault = Fault::None;
+  int errorCode = 1;  // for ErrorReply: 1..4
+  int cutAfter = 3;   // for CutShort
+  int burstSize = 7;
+  int burstPauseMs = 50;  // for Bursts
+  int eraseAckDelayMs = 0;  // delay before acknowledging an erase (0x83)
+  bool paced = false;       // pace every byte at the real line rate (~1.042 ms/byte, 9600 8N1)
+  // If set: faults apply only to schedule transfers (0x81, 0x82, 0x91, 0x92)
+  // of this group index; every other request is answered normally.
+  std::optional<int> failOnlyGroup;
+};
+
+class ClockSimulator {
+ public:
+  using OperationTable = std::array<std::array<std::uint8_t, 5>, 50>;  // Dias, HoraIni, MinutoIni, HoraFim, MinutoFim
+  using SirenTable = std::array<std::array<std::uint8_t, 4>, 50>;      // Dias, HoraDisp, MinutoDisp, Tempo
+  using DateTimeBlock = std::array<std::uint8_t, 14>;                   // frame offsets 4..17
+
+  explicit ClockSimulator(SimOptions options = {});
+  ~ClockSimulator();  // stops the thread, closes the pty
+  ClockSimulator(const ClockSimulator&) = delete;
+  ClockSimulator& operator=(const ClockSimulator&) = delete;
+
+  bool Start();  // opens a pseudo-terminal (raw mode) and serves it from a thread
+  std::string DevicePath() const;  // the slave side, e.g. /dev/pts/7
+  void Stop();
+
+  // Clock state (all thread-safe):
+  void SetRecords(std::vector<std::uint8_t> recordBytes);  // N*S bytes served by 0x93
+  void SetRecordSize(std::uint8_t s);  // record size announced by 0x93; default 11
+  void SetDateTime(DateTimeBlock offsets4to17);  // served by 0x90
+  DateTimeBlock DateTime() const;  // last set by 0x80 (or SetDateTime)
+  OperationTable Operation() const;
+  void SetOperation(const OperationTable& table);
+  SirenTable Siren() const;
+  void SetSiren(const SirenTable& table);
+  std::size_t RecordCount() const;  // records held (erase empties)
+  int EraseCount() const;           // erase commands acknowledged
+  std::vector<std::vector<std::uint8_t>> Requests() const;  // every complete request frame, in order
+  void SetOptions(const SimOptions& options);  // change fault mode between exchanges
+  SimOptions Options() const;
+
+ private:
+  void Serve();
+  void HandleInput();
+  bool HandleFrame(const std::vector<std::uint8_t>& frame);  // false when stopping
+  std::vector<std::uint8_t> Execute(const std::vector<std::uint8_t>& frame, bool carryOut);
+  bool Send(const std::vector<std::uint8_t>& reply, const SimOptions& options);
+  bool WriteAll(const std::uint8_t* data, std::size_t size);
+  bool WritePaced(const std::uint8_t* data, std::size_t size);
+  bool WaitMs(int ms);  // false when woken for Stop
+
+  mutable std::mutex mutex_;
+  SimOptions options_;
+  std::vector<std::uint8_t> records_;
+  std::uint8_t recordSize_ = 11;
+  DateTimeBlock dateTime_{};
+  OperationTable operation_{};
+  SirenTable siren_{};
+  int eraseCount_ = 0;
+  std::vector<std::vector<std::uint8_t>> requests_;
+
+  int master_ = -1;
+  int slave_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  std::string devicePath_;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::vector<std::uint8_t> pending_;  // bytes of a request not yet complete (server thread only)
+};
+
+// Generates n valid 11-byte records (distinct badges, valid dates),
+// deterministic for a seed.
+std::vector<std::uint8_t> GenerateRecords(int n, unsigned seed = 1);
+
+}  // namespace lumen::sim
