@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
+#include <random>
 
 #include "app/core/fileutil.h"
 
@@ -17,8 +17,8 @@ std::atomic<int> gCounter{0};
 TempDir::TempDir() {
   const auto base = std::filesystem::temp_directory_path();
   for (;;) {
-    auto candidate = base / ("lumen-test-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(gCounter++));
+    static const unsigned salt = std::random_device{}();
+    auto candidate = base / ("lumen-test-" + std::to_string(salt) + "-" + std::to_string(gCounter++));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate.string();
       break;
