@@ -1,0 +1,100 @@
+#pragma once
+// The conversion engine: punch records through a layout into output lines.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "layout.h"
+#include "output.h"
+#include "record.h"
+
+namespace lumen {
+
+// How a conversion run ended.
+enum class ConversionEnd {
+  Completed,      // every record was handled
+  LayoutMissing,  // "ARQUIVO NÃO EXISTE": nothing converted
+  Error,          // an error ended the run (layout, decryption); its text is in `error`
+  UnpackFailed,   // "FALHA AO CONVERTER": the remaining records were not converted
+};
+
+struct ConversionRun {
+  bool converted = false;   // at least one record got past UnpackRecord
+  int written = 0;          // lines appended to the output file
+  int invalid = 0;          // records reported "REGISTRO INVALIDO"
+  int lost = 0;             // valid records whose line could not be written (message shown once per run)
+  int checkMismatches = 0;  // decrypted badges whose check digits did not match (kept with stored digits)
+  bool Succeeded() const { return converted && lost == 0; }
+  ConversionEnd end = ConversionEnd::Completed;
+  std::string error;        // the text shown when end is Error
+};
+
+// The text of one item: the value through the mask, padded with the fill,
+// exactly `width` characters when the mask is not empty.
+std::string ApplyMask(const std::string& mask, const std::string& fill, const std::string& value, int width);
+// Blanks up to the rightmost end of the shown items (one less than the largest
+// Posicao + Tamanho); empty when nothing is shown. RangeError past 255.
+std::string BlankLine(const Layout& layout);
+// Puts the record's value for item `index` into that item's first value slot.
+void ItemValue(const TRegistros& record, int index, Layout& layout);
+// The output line of one record; empty when its Dia is "00".
+std::string FormatRecord(const TRegistros& record, Layout& layout);
+
+// Reads the layout file into a fresh layout, formats the record and appends
+// the line. Returns whether the line was written.
+bool ConvertRecord(const std::string& outputFile, const std::string& layoutFile, const TRegistros& record);
+
+// A layout file kept in memory for a run and read again only when its
+// modification time or size changed, so a layout replaced during a run
+// applies from the next record.
+class LayoutFileCache {
+ public:
+  // The layout of the file, value slots cleared. Throws as ReadLayout does.
+  Layout& Get(const std::string& fileName);
+
+ private:
+  bool loaded_ = false;
+  std::string name_;
+  std::filesystem::file_time_type time_{};
+  std::uintmax_t size_ = 0;
+  Layout layout_{};
+};
+
+// Converts CollectedRecords through Settings.ArqPersonal into Settings.ArquivoSaida
+// (decrypting when Settings.Descriptografia). Shows its own messages through
+// ShowNotice. A run with lost lines must not be reported as collected and must
+// not lead to an erase offer: callers use Succeeded().
+ConversionRun ConvertCollected(std::uint8_t clockNumber);
+
+// Raw copies larger than this are not raw copies (a USB chip gives 65537 bytes).
+inline constexpr std::size_t kMaxRawCopySize = 64u << 20;
+
+// Overrides of a raw copy re-conversion (the command line's options).
+struct RawCopyOptions {
+  std::optional<std::string> outputFile;      // instead of WorkDir + "registrosLC.txt"
+  std::optional<std::string> decryptionFile;  // decrypt with this file for this run
+};
+
+enum class RawCopyOutcome {
+  Converted,    // the run took place (see run for how it went)
+  Unreadable,   // "FALHA AO GERAR ARQUIVO DE SAIDA"
+  InvalidData,  // "DADOS INVALIDOS": length not 11 * n + 1, or too large
+};
+
+struct RawCopyResult {
+  RawCopyOutcome outcome = RawCopyOutcome::Unreadable;
+  ConversionRun run;
+};
+
+// The layout a raw copy re-conversion uses: WorkDir + name when that file
+// exists, else the name as given.
+std::string RawCopyLayoutName(const std::string& layoutName);
+
+// Re-converts a raw copy file: its records through the layout into
+// WorkDir + "registrosLC.txt", its last byte the clock number. The settings
+// changed for the run stay in memory and are not saved.
+RawCopyResult ConvertRawCopy(const std::string& rawFileName, const std::string& layoutName,
+                             const RawCopyOptions& options = {});
+
+}  // namespace lumen

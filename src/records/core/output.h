@@ -1,0 +1,34 @@
+#pragma once
+// The output file: converted lines, appended and never rewritten.
+#include <fstream>
+#include <string>
+
+namespace lumen {
+
+// The text shown when the output file cannot be written ("%s" replaced by the name).
+std::string OutputUnavailableText(const std::string& fileName);
+
+// Appends the line, blanks and control characters around it removed, plus
+// CR LF; creates the file (and its folders) when missing. On failure shows
+// the "indisponível" notice and returns false.
+bool AppendOutputLine(const std::string& fileName, const std::string& line);
+
+// The output of one conversion run: the file stays open for the run and each
+// line is flushed as it is written, so a written line survives a later failure.
+// A failure is reported once per run; later lines try the file again.
+class OutputAppender {
+ public:
+  bool Append(const std::string& fileName, const std::string& line);
+  void Close();
+  int failures() const { return failures_; }
+
+ private:
+  bool Open(const std::string& fileName);
+
+  std::ofstream out_;
+  std::string openName_;
+  bool reported_ = false;
+  int failures_ = 0;
+};
+
+}  // namespace lumen

@@ -1,0 +1,38 @@
+#pragma once
+// Reading back the "Padrão Normal" lines that the initial layout produces,
+// so an output file can be converted again through another layout.
+#include <string>
+
+#include "layout.h"
+#include "record.h"
+
+namespace lumen {
+
+// Lines longer than this are not "Padrão Normal" lines (those are 35 columns).
+inline constexpr std::size_t kMaxPadraoNormalLine = 1024;
+
+// The message shown for a line that is not a "Padrão Normal" line.
+inline constexpr const char* kInvalidSourceText = "Arquivo de origem inválido! Deve ser o Padrão Normal.";
+
+// Fills the date, time and badge of `record` from one line (CR LF removed).
+// When the line carries a clock number and "E"/"S" in columns 33-35, those
+// set NumRelogio and Acesso; otherwise Acesso comes from the first two
+// characters read as hexadecimal and NumRelogio is left as it was. A line that
+// cannot be read shows kInvalidSourceText and sets Dia to "00". Returns
+// whether the line was read.
+bool ReadPadraoNormalLine(const std::string& line, TRegistros& record);
+
+struct TextConversion {
+  int written = 0;         // lines appended to the destination
+  bool stopped = false;    // a line that formatted to nothing ended the conversion early
+};
+
+// Converts each line of the source through the layout and appends it (blanks
+// kept) with CR LF to the destination, until the end of the source or the
+// first line that formats to nothing. `record` carries fields a line does not
+// set over to the next line. Throws LumenError when a file cannot be opened
+// or written.
+TextConversion ConvertTextFile(const std::string& sourceFile, const std::string& destinationFile, Layout& layout,
+                               TRegistros& record);
+
+}  // namespace lumen

@@ -1,0 +1,20 @@
+#pragma once
+// The raw copy: the safety net of every collection, written before or right
+// after the conversion so a block can always be converted again.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace lumen {
+
+// Writes WorkDir + "YYYYMMDDhhmmss" + ".qvt" (local time): the first 11*count
+// bytes of the block, then the clock byte. Never replaces an existing file:
+// when the name is taken, "-2", "-3", ... goes before ".qvt". Returns the full
+// file name written; throws LumenError when the file cannot be written or
+// 11*count exceeds blockLength.
+std::string WriteRawCopy(const std::uint8_t* block, std::size_t blockLength, int count, std::uint8_t clockNumber);
+
+// The name part "YYYYMMDDhhmmss" of a raw copy written at the given local time.
+std::string RawCopyStamp(int year, int month, int day, int hour, int minute, int second);
+
+}  // namespace lumen
