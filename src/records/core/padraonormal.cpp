@@ -105,7 +105,7 @@ TextConversion ConvertTextFile(const std::string& sourceFile, const std::string&
   TextConversion result;
   std::string line;
   while (ReadSourceLine(in, line, kMaxPadraoNormalLine)) {
-    ReadPadraoNormalLine(line, record);
+    if (!ReadPadraoNormalLine(line, record)) result.invalidLine = true;
     const std::string converted = FormatRecord(record, layout);
     if (converted.empty()) {
       result.stopped = true;

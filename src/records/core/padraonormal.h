@@ -25,6 +25,7 @@ bool ReadPadraoNormalLine(const std::string& line, TRegistros& record);
 struct TextConversion {
   int written = 0;         // lines appended to the destination
   bool stopped = false;    // a line that formatted to nothing ended the conversion early
+  bool invalidLine = false;  // ... because it was not a "Padrão Normal" line (the user was told)
 };
 
 // Converts each line of the source through the layout and appends it (blanks
