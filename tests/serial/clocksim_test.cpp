@@ -212,6 +212,16 @@ TEST_F(ClockSimTest, ScheduleAndDateWritesReadBack) {
   EXPECT_EQ(Exchange(Request(9, 0x92, readSiren), 27), Request(9, 0x92, siren));
   EXPECT_EQ(sim_->Siren()[35], (std::array<std::uint8_t, 4>{100, 101, 102, 103}));
 
+  // Two requests in one write are told apart by their lengths.
+  Port port(sim_->DevicePath());
+  Bytes both = Request(9, 0x81, op);
+  const Bytes readBack = Request(9, 0x91, readOp);
+  both.insert(both.end(), readBack.begin(), readBack.end());
+  Bytes expected = Request(9, 0x81);
+  const Bytes group = Request(9, 0x91, op);
+  expected.insert(expected.end(), group.begin(), group.end());
+  EXPECT_EQ(port.Exchange(both, 38), expected);
+
   const Bytes dt{6, 12, 26, 14, 5, 0, 18, 10, 26, 0, 21, 2, 27, 0};
   EXPECT_EQ(Exchange(Request(9, 0x80, dt), 6), Request(9, 0x80));
   EXPECT_EQ(Exchange(Request(9, 0x90), 20), Request(9, 0x90, dt));
@@ -229,6 +239,10 @@ TEST_F(ClockSimTest, SilenceOtherAddressesAndFaultModes) {
   options.cutAfter = 5;
   sim_->SetOptions(options);
   EXPECT_EQ(Exchange(Request(2, 0x90), 20, SilenceMs()), Bytes(good.begin(), good.begin() + 5));
+  options = Clock(2);
+  options.paced = true;
+  sim_->SetOptions(options);
+  EXPECT_EQ(Exchange(Request(2, 0x90), 20), good) << "paced";
   sim_->SetOptions(Clock(2, Fault::BadChecksum));
   Bytes flipped = good;
   flipped[18] ^= 0xFF;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -36,7 +37,7 @@ constexpr std::size_t kDateTimePayload = 14;
 
 // A request left incomplete this long is dropped, so that a half frame from
 // an earlier session does not swallow the start of the next one.
-constexpr int kPartialFrameIdleMs = 300;
+constexpr int kPartialFrameIdleMs = 1000;
 // A reply the client stops reading is abandoned after this long without progress.
 constexpr int kWriteStallMs = 2000;
 

@@ -22,6 +22,11 @@ enum class Fault {
   Bursts,       // sends each reply in chunks of `burstSize` bytes with `burstPauseMs` between them
 };
 
+// Requests are taken by their length byte, never by scanning for markers. Bytes
+// before an F1 are skipped; a request left incomplete for a second is dropped.
+// Answers to malformed requests: bad checksum or end byte -> error 2, unknown
+// command -> error 1, wrong length for a known command -> error 3, schedule
+// group above 9 -> error 1.
 // A request met by Silence or ErrorReply is not carried out (the clock state
 // stays as it was); under CutShort, BadChecksum and Bursts the clock carries it
 // out and only the reply suffers on its way back.
@@ -65,7 +70,9 @@ class ClockSimulator {
   void SetSiren(const SirenTable& table);
   std::size_t RecordCount() const;  // records held (erase empties)
   int EraseCount() const;           // erase commands acknowledged
-  std::vector<std::vector<std::uint8_t>> Requests() const;  // every complete request frame, in order
+  // Every complete request frame taken off the line, in order, also those for
+  // other addresses and malformed ones.
+  std::vector<std::vector<std::uint8_t>> Requests() const;
   void SetOptions(const SimOptions& options);  // change fault mode between exchanges
   SimOptions Options() const;
 
