@@ -45,6 +45,7 @@ bool CollectFromCartridge(const std::string& layoutFile, const std::string& outp
 
   const std::uint16_t port = Settings.PortaParalela;
   const std::int32_t chips = CartridgePort().CountChip(port);
+  result.chips = chips;
   if (chips <= 0) {
     cursor.Restore();
     ShowNotice(CartridgeMessage(3), 0);

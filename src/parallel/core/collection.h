@@ -11,6 +11,7 @@ namespace lumen {
 using BusyCursor = std::function<void(bool busy)>;
 
 struct CartridgeCollection {
+  int chips = 0;           // what CountChip answered; 0 or less: no cartridge
   int total = 0;           // records of the chips whose conversion succeeded
   int chipsRead = 0;       // chip blocks read
   bool linesLost = false;  // a chip's conversion could not write some valid records

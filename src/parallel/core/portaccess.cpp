@@ -14,4 +14,6 @@ PortAccess& CartridgePort() {
 
 void SetCartridgePort(PortAccess* port) { gPort = port; }
 
+bool CartridgePortInstalled() { return gPort != nullptr; }
+
 }  // namespace lumen

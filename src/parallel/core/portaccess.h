@@ -52,5 +52,7 @@ class NoPortAccess final : public PortAccess {
 PortAccess& CartridgePort();
 // Installs a port access (not owned); nullptr goes back to "no library".
 void SetCartridgePort(PortAccess* port);
+// True once a port access has been installed.
+bool CartridgePortInstalled();
 
 }  // namespace lumen

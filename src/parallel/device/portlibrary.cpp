@@ -7,7 +7,7 @@
 #include "app/core/settings.h"
 #include "parallel/device/iocompnames.h"
 
-Q_LOGGING_CATEGORY(lcPortLibrary, "lumen.parallel.device")
+Q_LOGGING_CATEGORY(lcPortLibrary, "lumen.parallel.device", QtWarningMsg)
 
 namespace lumen {
 namespace {
@@ -79,6 +79,8 @@ std::vector<std::string> DefaultPortLibraryCandidates() {
 }
 
 PortAccess& InstallPortLibrary() {
+  // A port access installed earlier (the library itself, or a test's) stays.
+  if (CartridgePortInstalled()) return CartridgePort();
   static PortLibrary library(DefaultPortLibraryCandidates());
   SetCartridgePort(&library);
   return library;

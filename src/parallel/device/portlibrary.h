@@ -47,7 +47,8 @@ class PortLibrary final : public PortAccess {
 std::vector<std::string> DefaultPortLibraryCandidates();
 
 // Loads the library from the default places on first use, installs it as the
-// program-wide CartridgePort and returns it. Later calls return the same one.
+// program-wide CartridgePort and returns it. When a port access is installed
+// already, that one is kept and returned.
 PortAccess& InstallPortLibrary();
 
 namespace detail {
