@@ -331,10 +331,10 @@ bool ClockSimulator::HandleFrame(const std::vector<std::uint8_t>& frame) {
   if (sound && code == kErase && frame[3] == 0 && options.eraseAckDelayMs > 0) {
     if (!WaitMs(options.eraseAckDelayMs)) return false;
   }
-  return Send(Execute(frame, true), options);
+  return Send(Execute(frame), options);
 }
 
-std::vector<std::uint8_t> ClockSimulator::Execute(const std::vector<std::uint8_t>& frame, bool carryOut) {
+std::vector<std::uint8_t> ClockSimulator::Execute(const std::vector<std::uint8_t>& frame) {
   const std::uint8_t address = frame[1];
   const std::uint8_t code = frame[2];
   const std::size_t length = frame[3];
@@ -365,15 +365,13 @@ std::vector<std::uint8_t> ClockSimulator::Execute(const std::vector<std::uint8_t
       return reply;
     }
     case kErase:
-      if (carryOut) {
-        records_.clear();
-        ++eraseCount_;
-      }
+      records_.clear();
+      ++eraseCount_;
       return Ack(address, code);
     case kReadDateTime:
       return Frame(address, code, std::vector<std::uint8_t>(dateTime_.begin(), dateTime_.end()));
     case kWriteDateTime:
-      if (carryOut) std::copy(frame.begin() + 4, frame.begin() + 18, dateTime_.begin());
+      std::copy(frame.begin() + 4, frame.begin() + 18, dateTime_.begin());
       return Ack(address, code);
     default:
       break;
@@ -391,14 +389,12 @@ std::vector<std::uint8_t> ClockSimulator::Execute(const std::vector<std::uint8_t
       for (std::size_t k = 0; k < 5; ++k) payload.insert(payload.end(), siren_[first + k].begin(), siren_[first + k].end());
       return Frame(address, code, payload);
     case kWriteOperation:
-      if (carryOut)
-        for (std::size_t k = 0; k < 5; ++k)
-          std::copy(frame.begin() + 5 + 5 * k, frame.begin() + 10 + 5 * k, operation_[first + k].begin());
+      for (std::size_t k = 0; k < 5; ++k)
+        std::copy(frame.begin() + 5 + 5 * k, frame.begin() + 10 + 5 * k, operation_[first + k].begin());
       return Ack(address, code);
     case kWriteSiren:
-      if (carryOut)
-        for (std::size_t k = 0; k < 5; ++k)
-          std::copy(frame.begin() + 5 + 4 * k, frame.begin() + 9 + 4 * k, siren_[first + k].begin());
+      for (std::size_t k = 0; k < 5; ++k)
+        std::copy(frame.begin() + 5 + 4 * k, frame.begin() + 9 + 4 * k, siren_[first + k].begin());
       return Ack(address, code);
     default:
       return ErrorFrame(address, code, kErrCommand);

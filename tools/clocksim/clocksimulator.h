@@ -41,7 +41,7 @@ struct SimOptions {
   bool paced = false;       // pace every byte at the real line rate (~1.042 ms/byte, 9600 8N1)
   // If set: faults apply only to schedule transfers (0x81, 0x82, 0x91, 0x92)
   // of this group index; every other request is answered normally.
-  std::optional<int> failOnlyGroup;
+  std::optional<int> failOnlyGroup = std::nullopt;
 };
 
 class ClockSimulator {
@@ -80,7 +80,7 @@ class ClockSimulator {
   void Serve();
   void HandleInput();
   bool HandleFrame(const std::vector<std::uint8_t>& frame);  // false when stopping
-  std::vector<std::uint8_t> Execute(const std::vector<std::uint8_t>& frame, bool carryOut);
+  std::vector<std::uint8_t> Execute(const std::vector<std::uint8_t>& frame);
   bool Send(const std::vector<std::uint8_t>& reply, const SimOptions& options);
   bool WriteAll(const std::uint8_t* data, std::size_t size);
   bool WritePaced(const std::uint8_t* data, std::size_t size);
