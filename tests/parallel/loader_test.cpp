@@ -1,0 +1,97 @@
+// The run-time loader of the port-access library and the simulated library
+// behind it.
+#include <gtest/gtest.h>
+
+#include "app/core/messages.h"
+#include "parallel/core/cartridge.h"
+#include "parallel/scanner/cartridgemessage.h"
+#include "scriptedmessages.h"
+#include "simcartridge.h"
+
+namespace lumen {
+namespace {
+
+using test::ChipImage;
+
+TEST(PortLibraryTest, AMissingLibraryOrFunctionMeansNoCartridge) {
+  test::TestEnvironment env;
+  test::SimCartridge sim;
+  sim.SetChips({ChipImage(2)});
+  const std::vector<std::vector<std::string>> unusable = {
+      {},
+      {env.program.file(kPortLibraryFileName)},
+      {std::string(LUMEN_INCOMPLETE_LIBRARY_DIR) + "/" + kPortLibraryFileName},
+  };
+  for (const auto& candidates : unusable) {
+    SCOPED_TRACE(candidates.empty() ? "no candidate" : candidates.front());
+    PortLibrary library(candidates);
+    EXPECT_FALSE(library.Available());
+    EXPECT_TRUE(library.FileName().empty());
+    EXPECT_EQ(library.CountChip(888), 0);
+    EXPECT_NE(library.RecebeBuffer(888, 0, 0, 1), 0);
+    EXPECT_NE(library.EnviaBuffer64(888, 0, 0), 0);
+
+    // The erase command then finds no cartridge, with no other message.
+    test::ScriptedMessages messages;
+    messages.answers = {kResultYes};
+    SetCartridgePort(&library);
+    EXPECT_EQ(LimparCartucho(), EraseOutcome::NoCartridge);
+    SetCartridgePort(nullptr);
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{CartridgeMessage(1), CartridgeMessage(3)}));
+  }
+  // A usable library later in the list is still found.
+  PortLibrary library({env.program.file(kPortLibraryFileName), test::SimulatedLibraryFile()});
+  EXPECT_TRUE(library.Available());
+  EXPECT_EQ(library.CountChip(888), 1);
+}
+
+TEST(PortLibraryTest, TheSimulatedLibraryIsUsedOnlyWhileItsFolderIsNamed) {
+  {
+    test::SimCartridge sim;
+    sim.SetChips({ChipImage(1), ChipImage(1)});
+    PortLibrary library({test::SimulatedLibraryFile()});
+    ASSERT_TRUE(library.Available());
+    EXPECT_EQ(library.CountChip(632), 2);
+  }
+  PortLibrary library({test::SimulatedLibraryFile()});
+  EXPECT_FALSE(library.Available());
+  EXPECT_EQ(library.CountChip(888), 0);
+}
+
+TEST(PortLibraryTest, TheSimulatedLibraryServesChipImagesAndItsSwitches) {
+  test::SimCartridge sim;
+  auto chip0 = ChipImage(3, 9);
+  chip0[kChipSize - 2] = 0x5A;
+  sim.SetChips({chip0, ChipImage(0)});
+  PortLibrary library({test::SimulatedLibraryFile()});
+  ASSERT_TRUE(library.Available());
+  EXPECT_EQ(library.CountChip(888), 2);
+
+  // A chip block is one byte longer than the chip: the last answers FF.
+  ASSERT_EQ(library.RecebeBuffer(888, 0, kChipSize - 2, 3), 0);
+  EXPECT_EQ(library.PegaByte(), 0x5A);
+  EXPECT_EQ(library.PegaByte(), 9);
+  EXPECT_EQ(library.PegaByte(), 0xFF);
+  EXPECT_NE(library.RecebeBuffer(888, 2, 0, 1), 0);  // no chip 2
+
+  sim.Switch("fail-read-1");
+  sim.Switch("fail-write-0");
+  EXPECT_NE(library.RecebeBuffer(888, 1, 0, 1), 0);
+  EXPECT_EQ(library.RecebeBuffer(888, 0, 0, 1), 0);
+  for (std::uint32_t chip = 0; chip < 2; ++chip) {
+    library.SetQuantBytesEnvio(kChipSize);
+    for (std::size_t i = 0; i < kChipSize; ++i) library.EnviaByte(0);
+    EXPECT_EQ(library.EnviaBuffer64(888, chip, 0) == 0, chip == 1);
+  }
+  EXPECT_EQ(sim.ChipBytes(0), chip0);
+  EXPECT_EQ(sim.ChipBytes(1), std::vector<std::uint8_t>(kChipSize, 0));
+
+  // A configured port: the other port has no cartridge.
+  sim.Switch("port", "632");
+  EXPECT_EQ(library.CountChip(888), 0);
+  EXPECT_EQ(library.CountChip(632), 2);
+  EXPECT_NE(library.RecebeBuffer(888, 0, 0, 1), 0);
+}
+
+}  // namespace
+}  // namespace lumen

@@ -1,0 +1,188 @@
+// The collection window and the main window's parallel commands, end to end
+// through the real loader and the simulated port-access library.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/core/fileutil.h"
+#include "app/core/messages.h"
+#include "app/core/settings.h"
+#include "app/core/translation.h"
+#include "app/ui/mainactions.h"
+#include "parallel/scanner/cartridgemessage.h"
+#include "parallel/ui/uarquivo.h"
+#include "scriptedmessages.h"
+#include "simcartridge.h"
+
+namespace lumen {
+namespace {
+
+using test::ChipImage;
+
+std::string Notice(int number, const std::string& count = {}) { return BreakNoticeText(CartridgeMessage(number, count)); }
+
+int Lines(const std::string& file) {
+  const std::string text = test::ReadFile(file);
+  int n = 0;
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++n;
+  return n;
+}
+
+void DeleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+class ParallelWindowTest : public ::testing::Test {
+ protected:
+  ParallelWindowTest() : library({test::SimulatedLibraryFile()}) {
+    std::filesystem::copy_file(PathFromUtf8(std::string(LUMEN_DATA_DIR) + "/LayOut LumenCerto.lsf"),
+                               PathFromUtf8(Settings.ArqPersonal));
+    SetCartridgePort(&library);
+    WireParallelActions(actions);
+  }
+  ~ParallelWindowTest() override {
+    SetCartridgePort(nullptr);
+    delete FrmArquivo;
+    DeleteClosedWindows();
+  }
+
+  // Opens the window as the main window does, without the modal loop.
+  TFrmArquivo& Window() {
+    FrmArquivo = new TFrmArquivo;
+    FrmArquivo->show();
+    return *FrmArquivo;
+  }
+
+  test::TestEnvironment env;
+  test::ScriptedMessages messages;
+  test::SimCartridge sim;  // before the library: the folder is named when it loads
+  PortLibrary library;
+  MainWindowActions actions;
+};
+
+TEST_F(ParallelWindowTest, ThreeChipsWithChip1BlankConvertChip0OnlyAndNeverReadChip2) {
+  sim.SetChips({ChipImage(5), ChipImage(0), ChipImage(4)});
+  sim.Switch("fail-read-2");  // reading chip 2 would show message 6
+  TFrmArquivo& window = Window();
+  ASSERT_TRUE(window.btnColetar->isEnabled());
+  messages.answers = {kResultNo};
+
+  QTest::keyClick(window.EdtArquivo, Qt::Key_Return);
+
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{Notice(7, "5")});
+  EXPECT_EQ(Lines(Settings.ArquivoSaida), 5);
+  EXPECT_TRUE(window.isEnabled());
+  EXPECT_TRUE(window.btnVisualizar->isEnabled());  // the output file exists now
+  EXPECT_EQ(sim.ChipBytes(0), ChipImage(5));
+}
+
+TEST_F(ParallelWindowTest, AFailedReadOfALaterChipShowsMessage6WithEarlierChipsConverted) {
+  sim.SetChips({ChipImage(3), ChipImage(4)});
+  sim.Switch("fail-read-1");
+  TFrmArquivo& window = Window();
+
+  window.btnColetar->click();
+
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{Notice(6)});
+  EXPECT_EQ(Lines(Settings.ArquivoSaida), 3);
+  EXPECT_TRUE(window.isEnabled());
+}
+
+TEST_F(ParallelWindowTest, YesToMessage7AsksMessage1BeforeAnythingIsErased) {
+  sim.SetChips({ChipImage(2), ChipImage(0)});
+  TFrmArquivo& window = Window();
+
+  messages.answers = {kResultYes, kResultNo};
+  window.btnColetar->click();
+  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{Notice(7, "2"), CartridgeMessage(1)}));
+  EXPECT_EQ(sim.ChipBytes(0), ChipImage(2));
+
+  messages.shown.clear();
+  messages.answers = {kResultYes, kResultYes};
+  window.btnColetar->click();
+  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{Notice(7, "2"), CartridgeMessage(1), CartridgeMessage(4)}));
+  EXPECT_EQ(sim.ChipBytes(0), std::vector<std::uint8_t>(kChipSize, 0));
+  EXPECT_EQ(sim.ChipBytes(1), std::vector<std::uint8_t>(kChipSize, 0));
+}
+
+TEST_F(ParallelWindowTest, TheEraseCommandWithAFailingChip0ReportsMessage2AndStillWritesChip1) {
+  sim.SetChips({ChipImage(2), ChipImage(3)});
+  sim.Switch("fail-write-0");
+  messages.answers = {kResultYes};
+
+  actions.eraseParallelCartridge(nullptr);
+
+  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{CartridgeMessage(1), CartridgeMessage(2)}));
+  EXPECT_EQ(messages.shown[0].style.buttons, BoxButtons::YesNo);
+  EXPECT_EQ(sim.ChipBytes(0), ChipImage(2));
+  EXPECT_EQ(sim.ChipBytes(1), std::vector<std::uint8_t>(kChipSize, 0));
+}
+
+TEST_F(ParallelWindowTest, TheCollectButtonNeedsAnOutputNameAndAnExistingLayout) {
+  TFrmArquivo& window = Window();
+  const std::string layout = Settings.ArqPersonal;
+  struct Case {
+    std::string output, layout;
+    bool collect;
+  };
+  const Case cases[] = {
+      {"", layout, false},
+      {WorkDir + "out.txt", WorkDir + "missing.lsf", false},
+      {WorkDir + "out.txt", layout, true},
+  };
+  for (const Case& c : cases) {
+    window.EdtArquivo->setText(QString::fromStdString(c.output));
+    window.EdtPersonalizado->setText(QString::fromStdString(c.layout));
+    EXPECT_EQ(window.btnColetar->isEnabled(), c.collect) << c.output << " / " << c.layout;
+  }
+
+  // Enter with collecting impossible does nothing.
+  window.EdtArquivo->clear();
+  QTest::keyClick(window.EdtPersonalizado, Qt::Key_Return);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(window.isVisible());
+
+  // Ctrl+A in the layout edit browses for the layout: choosing one enables collecting.
+  window.EdtArquivo->setText(QString::fromStdString(WorkDir + "out.txt"));
+  window.EdtPersonalizado->setText(QStringLiteral("nowhere.lsf"));
+  messages.files = {layout};
+  QTest::keyClick(window.EdtPersonalizado, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(messages.dialogs.size(), 1u);
+  EXPECT_EQ(messages.dialogs[0].filter, "LayOut Normal|*.lsf");
+  EXPECT_EQ(window.EdtPersonalizado->text().toStdString(), layout);
+  EXPECT_TRUE(window.btnColetar->isEnabled());
+}
+
+TEST_F(ParallelWindowTest, ViewOpensTheOutputSettingNotTheTypedName) {
+  TFrmArquivo& window = Window();
+  QString opened;
+  window.openFile = [&](const QString& name) { opened = name; };
+  const std::string typed = WorkDir + "typed.txt";
+  test::WriteFile(typed, "x\r\n");
+  window.EdtArquivo->setText(QString::fromStdString(typed));
+  ASSERT_TRUE(window.btnVisualizar->isEnabled());
+
+  window.btnVisualizar->click();
+  EXPECT_EQ(opened.toStdString(), Settings.ArquivoSaida);
+  EXPECT_NE(Settings.ArquivoSaida, typed);
+}
+
+TEST_F(ParallelWindowTest, F2OpensOneModalWindowThatFreesItselfOnEscape) {
+  bool sawModal = false;
+  QTimer::singleShot(0, [&] {
+    ASSERT_NE(FrmArquivo, nullptr);
+    sawModal = FrmArquivo->isModal() && FrmArquivo->isVisible();
+    EXPECT_EQ(FrmArquivo->windowTitle().toStdString(), Translate("COLETAR DADOS E PERSONALIZAR"));
+    QTest::keyClick(FrmArquivo->EdtArquivo, Qt::Key_Escape);
+  });
+  actions.openParallelCollection(nullptr);
+  EXPECT_TRUE(sawModal);
+  EXPECT_EQ(FrmArquivo, nullptr);
+  DeleteClosedWindows();
+}
+
+}  // namespace
+}  // namespace lumen
