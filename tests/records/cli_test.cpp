@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/cli/support/cli.h"
+#include "app/core/fileutil.h"
+#include "app/core/settings.h"
+#include "records/core/conversion.h"
+#include "records/core/rawcopy.h"
+#include "recordfixtures.h"
+#include "scriptedmessages.h"
+#include "testenv.h"
+
+namespace lumen {
+namespace {
+
+using test::MakeRaw;
+
+class RecordsCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterRecordsCommands(registry);
+    Settings.ArquivoIdioma = "ptBrasil.rez";
+    layout = WorkDir + "layout.lsf";
+    WriteLayout(layout, test::InitialLayout());
+  }
+  int Run(const std::string& name, const std::vector<std::string>& args) {
+    const cli::Command* command = registry.Find(name);
+    EXPECT_NE(command, nullptr);
+    return command ? command->run(args) : -1;
+  }
+  std::string RawFile(const std::string& bytes) {
+    const std::string name = WorkDir + "copy" + std::to_string(files++) + ".qvt";
+    test::WriteFile(name, bytes);
+    return name;
+  }
+
+  test::TestEnvironment env;
+  test::ScriptedMessages messages;
+  cli::Registry registry;
+  std::string layout;
+  int files = 0;
+};
+
+TEST_F(RecordsCliTest, ConvertRawGivesTheLinesOfTheCollection) {
+  // A chip-like block: valid records among blank slots, an invalid badge, exits,
+  // days past 15, then erased memory.
+  std::vector<test::Raw> records = {
+      MakeRaw(0, 9, 3, 14, 8, 15, "00000000004711"), test::Raw{},
+      MakeRaw(1, 9, 3, 19, 17, 59, "12345678901234"), MakeRaw(0, 10, 12, 31, 23, 0, "00000000000000"),
+      MakeRaw(1, 99, 1, 1, 0, 0, "99999999999999"),  test::Raw{}, MakeRaw(0, 5, 7, 16, 12, 30, "00000000000001")};
+  auto block = test::BlockOf(records);
+  block.resize(32769, 0x00);
+
+  // The collection path: scan, raw copy of the valid records, conversion.
+  const int count = ScanRecordBlock(block.data(), block.size());
+  ASSERT_EQ(count, 5);
+  std::vector<std::uint8_t> valid;
+  for (const RecordElement& e : CollectedRecords) valid.insert(valid.end(), e.begin(), e.begin() + 11);
+  const std::string raw = WriteRawCopy(valid.data(), valid.size(), count, 0x0C);
+  Settings.ArqPersonal = layout;
+  Settings.ArquivoSaida = WorkDir + "collected.txt";
+  ASSERT_TRUE(ConvertCollected(0x0C).Succeeded());
+  const std::string collected = test::ReadFile(Settings.ArquivoSaida);
+  ASSERT_EQ(std::count(collected.begin(), collected.end(), '\n'), 4);
+
+  EXPECT_EQ(Run("convert-raw", {raw, "layout.lsf", "--output", WorkDir + "again.txt"}), 0);
+  EXPECT_EQ(test::ReadFile(WorkDir + "again.txt"), collected);
+
+  // Without --output the lines go to registrosLC.txt in the working folder.
+  EXPECT_EQ(Run("convert-raw", {raw, layout}), 0);
+  EXPECT_EQ(test::ReadFile(WorkDir + "registrosLC.txt"), collected);
+}
+
+TEST_F(RecordsCliTest, ConvertRawExitCodes) {
+  const auto one = test::BytesOf(test::BlockOf({MakeRaw(0, 9, 3, 14, 8, 15, "00000000004711")}));
+  const std::string good = RawFile(one + "\x01");
+  test::WriteFile(WorkDir + "broken.lsf", "[Dia]=0\r\nPosicao=[x]\r\n");
+  std::filesystem::create_directory(PathFromUtf8(WorkDir + "dir.txt"));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {"converted", {good, layout, "--output", WorkDir + "o.txt"}, 0},
+      {"raw copy missing", {WorkDir + "none.qvt", layout}, 10},
+      {"raw copy of 11 bytes", {RawFile(one), layout}, 11},
+      {"layout missing", {good, WorkDir + "none.lsf"}, 12},
+      {"layout unreadable", {good, WorkDir + "broken.lsf"}, 13},
+      {"decryption file missing", {good, layout, "--decrypt", WorkDir + "none.dat"}, 13},
+      {"output not writable", {good, layout, "--output", WorkDir + "dir.txt"}, 15},
+      {"no valid record", {RawFile(std::string(11, '\0') + "\x01"), layout}, 16},
+  };
+  for (const auto& c : cases) {
+    Settings.Descriptografia = false;  // each run is a process of its own
+    EXPECT_EQ(Run("convert-raw", c.args), c.status) << c.name;
+  }
+  EXPECT_THROW(Run("convert-raw", {good}), cli::UsageError);
+  EXPECT_THROW(Run("convert-raw", {good, layout, "--bogus"}), cli::UsageError);
+  const std::string help = registry.Find("convert-raw")->help;
+  for (const char* code : {"  10 ", "  11 ", "  12 ", "  13 ", "  14 ", "  15 ", "  16 "})
+    EXPECT_NE(help.find(code), std::string::npos) << code;
+}
+
+TEST_F(RecordsCliTest, ConvertText) {
+  const std::string source = WorkDir + "source.txt";
+  test::WriteFile(source, "14/03/2009 08:15 00000000004711 01E\r\n15/03/2009 17:02 00000000004712 03S\r\n");
+  Layout clockAndBadge{};
+  clockAndBadge[7].Posicao = 1;
+  clockAndBadge[7].Tamanho = 3;
+  clockAndBadge[7].Mascara[0] = "@@";
+  clockAndBadge[7].Preenchimento[0] = "-";
+  clockAndBadge[7].Rotulo[0] = "clock";
+  clockAndBadge[8].Rotulo[0] = "direction";
+  clockAndBadge[8].Posicao = 4;
+  clockAndBadge[8].Tamanho = 1;
+  clockAndBadge[8].Mascara[0] = "@";
+  WriteLayout(WorkDir + "clock.lsf", clockAndBadge);
+  EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest.txt", "--layout", WorkDir + "clock.lsf"}), 0);
+  EXPECT_EQ(test::ReadFile(WorkDir + "dest.txt"), "01-E\r\n03-S\r\n");
+
+  test::WriteFile(source, "not a line\r\n");
+  EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest2.txt", "--layout", layout}), 11);
+  EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest2.txt", "--layout", WorkDir + "none.lsf"}), 12);
+  EXPECT_EQ(Run("convert-text", {WorkDir + "none.txt", WorkDir + "dest2.txt", "--layout", layout}), 10);
+  EXPECT_THROW(Run("convert-text", {source, source, "--layout", layout}), cli::UsageError);
+  EXPECT_THROW(Run("convert-text", {source, WorkDir + "d.txt"}), cli::UsageError);
+}
+
+}  // namespace
+}  // namespace lumen
