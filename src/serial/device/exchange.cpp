@@ -1,0 +1,258 @@
+#include "serial/device/exchange.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/messages.h"
+#include "app/core/translation.h"
+#include "serial/device/serialport.h"
+
+namespace lumen {
+
+SerialExchange::SerialExchange(std::unique_ptr<SerialLink> link, QObject* parent)
+    : QObject(parent), link_(link ? std::move(link) : std::make_unique<SerialPortLink>()) {}
+
+SerialExchange::~SerialExchange() { link_->Close(); }
+
+int SerialExchange::SilenceLimitMs() const {
+  return static_cast<int>(std::lround((timing.silenceBaseMs + TempoExtra) * timing.scale));
+}
+
+void SerialExchange::Progress(int position, int maximum) {
+  if (onProgress) onProgress(position, maximum);
+}
+
+void SerialExchange::Pause(int milliseconds) {
+  if (milliseconds <= 0) return;
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+bool SerialExchange::AbrePorta(const std::string& porta) {
+  openFailed_ = false;
+  openError_.clear();
+  if (link_->Open(QString::fromStdString(porta))) return true;
+  openFailed_ = true;
+  openError_ = link_->ErrorText();
+  StatusSerial = Translate("ERRO_NAO_ABRIU_SERIAL");
+  return false;
+}
+
+void SerialExchange::FechaPorta() { link_->Close(); }
+
+// The frame goes out in one write; the wait ends when the port has handed
+// every byte to the device.
+void SerialExchange::EnviaPacote(const Bytes& frame) {
+  TempoExtra = 0;
+  const int size = static_cast<int>(frame.size());
+  Progress(0, size);
+  if (!StatusAllowsTraffic()) return;
+  link_->ClearError();
+  bool ok = link_->Write(QByteArray(reinterpret_cast<const char*>(frame.data()), size));
+  if (ok && link_->BytesToWrite() > 0) {
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, [&] {
+      ok = false;
+      loop.quit();
+    });
+    connect(link_.get(), &SerialLink::bytesWritten, &loop, [&] {
+      Progress(size - static_cast<int>(link_->BytesToWrite()), size);
+      if (link_->BytesToWrite() == 0) loop.quit();
+    });
+    connect(link_.get(), &SerialLink::failed, &loop, [&] {
+      ok = false;
+      loop.quit();
+    });
+    limit.start(timing.writeTimeoutMs + size * kBitsPerByte * 1000 / kSerialBaud);
+    loop.exec();
+  }
+  if (!ok || link_->LastError() != LinkError::None) Messages().Show("erro!", BoxStyle{});
+  Progress(0, size);
+}
+
+void SerialExchange::RecebeBytes(std::size_t n) {
+  timedOut_ = false;
+  if (!StatusAllowsTraffic()) return;
+  Bytes incoming(n, 0);
+  std::size_t received = 0;
+  const int maximum = static_cast<int>(std::min<std::size_t>(n, INT32_MAX));
+  Progress(0, maximum);
+
+  QEventLoop loop;
+  QTimer silence;
+  silence.setSingleShot(true);
+  silence.setTimerType(Qt::PreciseTimer);
+  QTimer retry;
+  retry.setSingleShot(true);
+  int retriesLeft = timing.readRetries;
+  bool done = false;
+
+  auto finish = [&] {
+    done = true;
+    loop.quit();
+  };
+  // Takes what is waiting; any byte restarts the silence count.
+  auto drain = [&] {
+    bool gotAny = false;
+    while (received < n && link_->BytesWaiting() > 0) {
+      const qint64 want = static_cast<qint64>(std::min<std::size_t>(n - received, 1 << 16));
+      const qint64 got = link_->Read(reinterpret_cast<char*>(incoming.data() + received), want);
+      if (got < 0) {
+        // The bytes are still waiting: try again shortly, a bounded number of times.
+        if (retriesLeft-- <= 0) {
+          finish();
+          return;
+        }
+        retry.start(timing.readRetryGapMs);
+        break;
+      }
+      if (got == 0) break;
+      received += static_cast<std::size_t>(got);
+      gotAny = true;
+    }
+    if (gotAny) Progress(static_cast<int>(std::min<std::size_t>(received, INT32_MAX)), maximum);
+    if (received >= n) {
+      finish();
+      return;
+    }
+    if (gotAny) silence.start(SilenceLimitMs());
+  };
+
+  connect(link_.get(), &SerialLink::readyRead, &loop, drain);
+  connect(&retry, &QTimer::timeout, &loop, drain);
+  connect(&silence, &QTimer::timeout, &loop, [&] {
+    timedOut_ = true;
+    finish();
+  });
+  connect(link_.get(), &SerialLink::failed, &loop, finish);
+
+  silence.start(SilenceLimitMs());
+  if (n > 0) drain();  // bytes that came while the request was going out
+  if (n == 0) done = true;
+  if (!done) loop.exec();
+
+  // Bytes never received stay zero.
+  RespostaSerial.insert(RespostaSerial.end(), incoming.begin(), incoming.end());
+  Progress(0, maximum);
+}
+
+void SerialExchange::ValidaResposta() {
+  lastReplyLength_ = RespostaSerial.size();
+  StatusSerial = lumen::ValidaResposta(RespostaSerial);
+}
+
+void SerialExchange::Exchange(const Bytes& frame, std::size_t replyLength, bool pauseAfterClose) {
+  AbrePorta(Porta);
+  EnviaPacote(frame);
+  RecebeBytes(replyLength);
+  FechaPorta();
+  if (pauseAfterClose) Pause(static_cast<int>(std::lround(timing.scheduleGapMs * timing.scale)));
+  ValidaResposta();
+}
+
+int SerialExchange::ColetaRegistros() {
+  int count = -1;
+  handOver_ = {};
+  collected_ = false;
+  AbrePorta(Porta);
+  EnviaPacote(CollectRequest(Address()));
+  RecebeBytes(kAckLength);
+  CollectionHead head;
+  // A head that never came whole makes the reply fail anyway; waiting out a
+  // second silence for its announced rest would only delay the same verdict.
+  if (RespostaSerial.size() > 4 && !timedOut_ && ReadCollectionHead(RespostaSerial, head))
+    RecebeBytes(static_cast<std::size_t>(head.count) * static_cast<std::size_t>(head.recordSize) + 2);
+  FechaPorta();
+  ValidaResposta();
+  if (StatusIsOk()) {
+    if (head.recordSize != static_cast<int>(kRecordSizeOnWire)) {
+      // Every consumer takes 11-byte records: another size is not passed on.
+      StatusSerial = Translate("ERRO_TAMANHO_PACOTE");
+    } else if (head.count > 0) {
+      count = head.count;
+      const std::size_t length = static_cast<std::size_t>(head.count) * kRecordSizeOnWire;
+      handOver_ = HandOverCollectedRecords(RespostaSerial.data() + kAckLength, length, head.count, Address());
+      collected_ = handOver_.Succeeded();
+      StatusSerial = collected_ ? CollectedStatus(head.count) : Translate("ERRO_COLETA");
+    } else {
+      count = 0;
+      StatusSerial = Translate("ERRO_SEM_REGISTROS");
+    }
+  }
+  LimpaResposta();
+  return count;
+}
+
+void SerialExchange::ApagaRegistros() {
+  if (onCaption) onCaption(Translate("COMUNICANDO AGUARDE"));
+  AbrePorta(Porta);
+  EnviaPacote(EraseRequest(Address()));
+  TempoExtra = kEraseExtraMs;
+  RecebeBytes(kAckLength);
+  FechaPorta();
+  ValidaResposta();
+  LimpaResposta();
+}
+
+void SerialExchange::RecebeDataHora() {
+  Exchange(ReadDateTimeRequest(Address()), kDateTimeReplyLength, false);
+  if (StatusIsOk()) DataHoraRelogio = ParseDateTimeReply(RespostaSerial);
+  LimpaResposta();
+}
+
+void SerialExchange::TestaComunicacao() {
+  Exchange(ReadDateTimeRequest(Address()), kDateTimeReplyLength, false);
+  LimpaResposta();
+}
+
+void SerialExchange::EnviaDataHora() {
+  const auto frame = SetDateTimeRequest(Address(), DataHoraRelogio, CurrentLocalYear());
+  if (!frame) {
+    // No weekday for a date that does not exist: nothing is sent.
+    StatusSerial = Translate(kInvalidDateKey);
+    return;
+  }
+  Exchange(*frame, kAckLength, false);
+  LimpaResposta();
+}
+
+void SerialExchange::RecebeHorariosOperacao() {
+  for (int g = 0; g < kScheduleGroups; ++g) {
+    if (!StatusAllowsTraffic()) continue;
+    Exchange(ReadOperationRequest(Address(), g), kOperationReplyLength, true);
+    if (StatusIsOk()) StoreOperationGroup(RespostaSerial, g, HorariosOperacao);
+    LimpaResposta();
+  }
+}
+
+void SerialExchange::EnviaHorariosOperacao() {
+  for (int g = 0; g < kScheduleGroups; ++g) {
+    if (!StatusAllowsTraffic()) continue;
+    Exchange(WriteOperationRequest(Address(), g, HorariosOperacao), kAckLength, true);
+    LimpaResposta();
+  }
+}
+
+void SerialExchange::RecebeHorariosSirene() {
+  for (int g = 0; g < kScheduleGroups; ++g) {
+    if (!StatusAllowsTraffic()) continue;
+    Exchange(ReadSirenRequest(Address(), g), kSirenReplyLength, true);
+    if (StatusIsOk()) StoreSirenGroup(RespostaSerial, g, HorariosSirene);
+    LimpaResposta();
+  }
+}
+
+void SerialExchange::EnviaHorariosSirene() {
+  for (int g = 0; g < kScheduleGroups; ++g) {
+    if (!StatusAllowsTraffic()) continue;
+    Exchange(WriteSirenRequest(Address(), g, HorariosSirene), kAckLength, true);
+    LimpaResposta();
+  }
+}
+
+}  // namespace lumen

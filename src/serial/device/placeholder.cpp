@@ -1,1 +1,0 @@
-// Placeholder until this library gets its first unit.

@@ -1,0 +1,106 @@
+#include "serial/device/serialdialogue.h"
+
+#include "app/core/messages.h"
+#include "app/core/translation.h"
+#include "parallel/scanner/cartridgemessage.h"
+
+namespace lumen {
+
+namespace {
+
+void ShowStatusIfFailed() {
+  if (!StatusIsOk()) ShowNotice(StatusSerial, 0);
+}
+
+void Collect(SerialExchange& ex, SerialFlags& flags, SerialRunReport& report) {
+  const int count = ex.ColetaRegistros();
+  report.collectedCount = count;
+  if (count > 0 && ex.CollectionSucceeded()) {
+    if (ShowNotice(CartridgeMessage(7, std::to_string(count)), 1) == kResultYes) flags.ApagarRegistros = true;
+  } else if (count > 0) {
+    // Records were read but are not all in the output file: say so, and keep
+    // them in the clock (the raw copy, when written, holds them too).
+    std::string text = StatusSerial;
+    if (!ex.LastHandOver().error.empty()) text += "\r" + ex.LastHandOver().error;
+    ShowNotice(text, 0);
+  } else if (count == 0) {
+    ShowNotice(CartridgeMessage(5), 0);
+  } else {
+    ShowNotice(StatusSerial, 0);
+  }
+}
+
+void Erase(SerialExchange& ex, SerialRunReport& report) {
+  report.eraseAsked = true;
+  if (ShowNotice(CartridgeMessage(1), 1) != kResultYes) return;
+  ex.TestaComunicacao();
+  if (!StatusIsOk()) {
+    ShowNotice(StatusSerial, 0);
+    return;
+  }
+  report.eraseSent = true;
+  ex.ApagaRegistros();
+  if (!StatusIsOk()) {
+    ShowNotice(StatusSerial, 0);
+    return;
+  }
+  report.eraseSucceeded = true;
+  ShowNotice(CartridgeMessage(4), 0);
+}
+
+void ReadDateTime(SerialExchange& ex, const SerialHooks& hooks, SerialRunReport& report) {
+  ex.RecebeDataHora();
+  if (!StatusIsOk()) return;
+  if (!IsShowableDateTime(ex.DataHoraRelogio, CurrentLocalYear())) {
+    // Cannot go into the date pickers: the user is told, nothing else changes.
+    report.dateTimeUnshowable = true;
+    StatusSerial = Translate(kInvalidDateKey);
+    return;
+  }
+  if (hooks.MostraDataHora) hooks.MostraDataHora(ex.DataHoraRelogio);
+}
+
+}  // namespace
+
+SerialRunReport RunSerialFlags(SerialExchange& ex, SerialFlags& flags, const SerialHooks& hooks) {
+  SerialRunReport report;
+  auto take = [](bool& flag) {
+    if (!flag) return false;
+    flag = false;
+    StatusSerial = RunningStatus();
+    return true;
+  };
+  if (take(flags.ColetarRegistros)) Collect(ex, flags, report);
+  if (take(flags.ApagarRegistros)) Erase(ex, report);
+  if (take(flags.ReceberDataHora)) {
+    ReadDateTime(ex, hooks, report);
+    ShowStatusIfFailed();
+  }
+  if (take(flags.EnviarDataHora)) {
+    ex.EnviaDataHora();
+    ShowStatusIfFailed();
+  }
+  if (take(flags.ReceberOperacao)) {
+    ex.RecebeHorariosOperacao();
+    if (StatusIsOk() && hooks.HorariosOperacaoTransferidos) hooks.HorariosOperacaoTransferidos(ex.HorariosOperacao, true);
+    ShowStatusIfFailed();
+  }
+  if (take(flags.EnviarOperacao)) {
+    ex.EnviaHorariosOperacao();
+    if (StatusIsOk() && hooks.HorariosOperacaoTransferidos) hooks.HorariosOperacaoTransferidos(ex.HorariosOperacao, false);
+    ShowStatusIfFailed();
+  }
+  if (take(flags.ReceberSirene)) {
+    ex.RecebeHorariosSirene();
+    if (StatusIsOk() && hooks.HorariosSireneTransferidos) hooks.HorariosSireneTransferidos(ex.HorariosSirene, true);
+    ShowStatusIfFailed();
+  }
+  if (take(flags.EnviarSirene)) {
+    ex.EnviaHorariosSirene();
+    if (StatusIsOk() && hooks.HorariosSireneTransferidos) hooks.HorariosSireneTransferidos(ex.HorariosSirene, false);
+    ShowStatusIfFailed();
+  }
+  return report;
+}
+
+}  // namespace lumen
