@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/core/errors.h"
 #include "app/core/fileutil.h"
 #include "app/core/messages.h"
 #include "app/core/settings.h"
@@ -199,6 +200,19 @@ TEST_F(CartridgeTest, NoCartridgeShowsMessage3AndTouchesNoFile) {
   EXPECT_TRUE(RawCopies().empty());
   EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
   EXPECT_EQ(messages.pumps, 1);
+}
+
+TEST_F(CartridgeTest, ARawCopyThatCannotBeWrittenStopsTheCollectionAndGivesTheCursorBack) {
+  port.chips = {ChipImage(2), ChipImage(3)};
+  WorkDir = env.documents.file("gone") + "/";  // the raw copy has nowhere to go
+  CartridgeCollection result;
+  std::vector<bool> cursor;
+  EXPECT_THROW(CollectFromCartridge(Settings.ArqPersonal, Settings.ArquivoSaida, result,
+                                    [&](bool busy) { cursor.push_back(busy); }),
+               LumenError);
+  EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(FileExists(Settings.ArquivoSaida));  // not converted without its raw copy
+  EXPECT_FALSE(port.ReadChip(1));
 }
 
 TEST_F(CartridgeTest, ABlankFirstChipCollectsNothingAndMessage5Follows) {
