@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include <filesystem>
 #include <system_error>
 
 #include "app/core/errors.h"
@@ -119,20 +120,15 @@ bool ConvertRecord(const std::string& outputFile, const std::string& layoutFile,
 }
 
 Layout& LayoutFileCache::Get(const std::string& fileName) {
-  const std::filesystem::path path = PathFromUtf8(fileName);
-  std::error_code ec;
-  const auto time = std::filesystem::last_write_time(path, ec);
-  std::uintmax_t size = 0;
-  if (!ec) size = std::filesystem::file_size(path, ec);
-  if (ec || !loaded_ || name_ != fileName || time != time_ || size != size_) {
+  const std::optional<FileStamp> stamp = ReadFileStamp(fileName);
+  if (!stamp || !loaded_ || name_ != fileName || *stamp != stamp_) {
     loaded_ = false;
     Layout fresh{};
-    ReadLayout(fileName, fresh);
+    ReadLayout(fileName, fresh);  // also reports a file that has gone
     layout_ = std::move(fresh);
-    loaded_ = true;
+    loaded_ = stamp.has_value();
     name_ = fileName;
-    time_ = time;
-    size_ = size;
+    stamp_ = stamp.value_or(FileStamp{});
   }
   // Each record starts from empty value slots, as with a freshly read layout.
   for (TCampos& item : layout_) item.Valor[0].clear();

@@ -1,10 +1,10 @@
 #pragma once
 // The conversion engine: punch records through a layout into output lines.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "filestamp.h"
 #include "layout.h"
 #include "output.h"
 #include "record.h"
@@ -56,8 +56,7 @@ class LayoutFileCache {
  private:
   bool loaded_ = false;
   std::string name_;
-  std::filesystem::file_time_type time_{};
-  std::uintmax_t size_ = 0;
+  FileStamp stamp_{};
   Layout layout_{};
 };
 
