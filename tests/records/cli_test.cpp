@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/cli/support/cli.h"
@@ -42,34 +43,44 @@ class RecordsCliTest : public ::testing::Test {
   int files = 0;
 };
 
-TEST_F(RecordsCliTest, ConvertRawGivesTheLinesOfTheCollection) {
-  // A chip-like block: valid records among blank slots, an invalid badge, exits,
-  // days past 15, then erased memory.
-  std::vector<test::Raw> records = {
-      MakeRaw(0, 9, 3, 14, 8, 15, "00000000004711"), test::Raw{},
-      MakeRaw(1, 9, 3, 19, 17, 59, "12345678901234"), MakeRaw(0, 10, 12, 31, 23, 0, "00000000000000"),
-      MakeRaw(1, 99, 1, 1, 0, 0, "99999999999999"),  test::Raw{}, MakeRaw(0, 5, 7, 16, 12, 30, "00000000000001")};
-  auto block = test::BlockOf(records);
-  block.resize(32769, 0x00);
-
-  // The collection path: scan, raw copy of the valid records, conversion.
+// The conversion steps of a collection for one block; returns the raw copy's
+// name and leaves the collected lines in `lines`.
+std::string Collect(const std::vector<std::uint8_t>& block, std::uint8_t clock, bool scattered,
+                    const std::string& output, std::string& lines) {
   const int count = ScanRecordBlock(block.data(), block.size());
-  ASSERT_EQ(count, 5);
-  std::vector<std::uint8_t> valid;
-  for (const RecordElement& e : CollectedRecords) valid.insert(valid.end(), e.begin(), e.begin() + 11);
-  const std::string raw = WriteRawCopy(valid.data(), valid.size(), count, 0x0C);
+  const std::string raw = scattered ? WriteCollectedRawCopy(clock) : WriteRawCopy(block.data(), block.size(), count, clock);
+  Settings.ArquivoSaida = output;
+  EXPECT_TRUE(ConvertCollected(clock).Succeeded());
+  lines = test::ReadFile(output);
+  return raw;
+}
+
+TEST_F(RecordsCliTest, ConvertRawGivesTheLinesOfTheCollection) {
   Settings.ArqPersonal = layout;
-  Settings.ArquivoSaida = WorkDir + "collected.txt";
-  ASSERT_TRUE(ConvertCollected(0x0C).Succeeded());
-  const std::string collected = test::ReadFile(Settings.ArquivoSaida);
+  // A chip as clocks fill it: records from the start (an invalid badge, exits,
+  // days past 15, the century's last year), then erased memory.
+  auto block = test::BlockOf({MakeRaw(0, 9, 3, 14, 8, 15, "00000000004711"), MakeRaw(1, 9, 3, 19, 17, 59, "12345678901234"),
+                              MakeRaw(0, 10, 12, 31, 23, 0, "00000000000000"), MakeRaw(1, 99, 1, 1, 0, 0, "99999999999999"),
+                              MakeRaw(0, 5, 7, 16, 12, 30, "00000000000001")});
+  block.resize(32769, 0x00);
+  std::string collected;
+  const std::string raw = Collect(block, 0x0C, false, WorkDir + "collected.txt", collected);
   ASSERT_EQ(std::count(collected.begin(), collected.end(), '\n'), 4);
 
   EXPECT_EQ(Run("convert-raw", {raw, "layout.lsf", "--output", WorkDir + "again.txt"}), 0);
   EXPECT_EQ(test::ReadFile(WorkDir + "again.txt"), collected);
-
   // Without --output the lines go to registrosLC.txt in the working folder.
   EXPECT_EQ(Run("convert-raw", {raw, layout}), 0);
   EXPECT_EQ(test::ReadFile(WorkDir + "registrosLC.txt"), collected);
+
+  // Valid records after blank slots: the copy of the collected records keeps them all.
+  auto scattered = test::BlockOf({test::Raw{}, MakeRaw(0, 9, 3, 14, 8, 15, "00000000004711"), test::Raw{},
+                                  MakeRaw(1, 9, 3, 19, 17, 59, "12345678901234")});
+  scattered.resize(65536, 0xFF);
+  const std::string rawScattered = Collect(scattered, 0x03, true, WorkDir + "collected2.txt", collected);
+  ASSERT_EQ(std::count(collected.begin(), collected.end(), '\n'), 2);
+  EXPECT_EQ(Run("convert-raw", {rawScattered, layout, "--output", WorkDir + "again2.txt"}), 0);
+  EXPECT_EQ(test::ReadFile(WorkDir + "again2.txt"), collected);
 }
 
 TEST_F(RecordsCliTest, ConvertRawExitCodes) {

@@ -335,9 +335,19 @@ TEST_F(ConvertRawCopyTest, BadLengthsAndUnreadableFiles) {
     EXPECT_EQ(ConvertRawCopy(RawFile(bytes), "layout.lsf").outcome, RawCopyOutcome::InvalidData) << bytes.size();
     EXPECT_EQ(messages.Texts().back(), BreakNoticeText(Translate("DADOS INVALIDOS")));
   }
+  // Far larger than any cartridge: refused without being read (a sparse file).
+  const std::string huge = RawFile("");
+  std::filesystem::resize_file(PathFromUtf8(huge), kMaxRawCopySize + 12);
+  EXPECT_EQ(ConvertRawCopy(huge, "layout.lsf").outcome, RawCopyOutcome::InvalidData);
+  // Garbage of the right length holds no record: nothing is converted, nothing is said.
+  const std::size_t before = messages.shown.size();
+  const RawCopyResult garbage = ConvertRawCopy(RawFile(std::string(11 * 3, '\xEE') + "\x01"), "layout.lsf");
+  EXPECT_EQ(garbage.outcome, RawCopyOutcome::Converted);
+  EXPECT_FALSE(garbage.run.converted);
+  EXPECT_EQ(messages.shown.size(), before);
   EXPECT_EQ(ConvertRawCopy(WorkDir + "missing.qvt", "layout.lsf").outcome, RawCopyOutcome::Unreadable);
   EXPECT_EQ(messages.Texts().back(), BreakNoticeText(Translate("FALHA AO GERAR ARQUIVO DE SAIDA")));
-  EXPECT_FALSE(FileExists(WorkDir + "registrosLC.txt"));
+  EXPECT_EQ(test::ReadFile(WorkDir + "registrosLC.txt"), "");
 }
 
 TEST_F(ConvertRawCopyTest, LayoutOutsideWorkDirIsTakenAsPassed) {

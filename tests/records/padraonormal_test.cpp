@@ -107,6 +107,19 @@ TEST_F(ConvertTextFileTest, ConvertsAppendsAndStops) {
   EXPECT_EQ(messages.shown.size(), 1u);
 }
 
+TEST_F(ConvertTextFileTest, OversizedLineEndsTheConversion) {
+  test::ScriptedMessages messages;
+  Settings.ArquivoIdioma = "ptBrasil.rez";
+  Layout initial = test::InitialLayout();
+  test::WriteFile(source, "14/03/2009 08:15 00000000004711 01E\r\n" + std::string(200000, '9') +
+                              "\r\n15/03/2009 08:15 00000000004711 01E\r\n");
+  TRegistros record{};
+  const TextConversion result = ConvertTextFile(source, destination, initial, record);
+  EXPECT_TRUE(result.invalidLine);
+  EXPECT_EQ(result.written, 1);
+  EXPECT_EQ(messages.shown.size(), 1u);
+}
+
 TEST_F(ConvertTextFileTest, UnopenableFilesRaise) {
   Layout layout{};
   TRegistros record{};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <vector>
 
 #include "app/core/errors.h"
 #include "app/core/fileutil.h"
@@ -40,6 +41,14 @@ std::string WriteRawCopy(const std::uint8_t* block, std::size_t blockLength, int
   out.close();
   if (!out) throw LumenError("Raw copy: cannot write " + name);
   return name;
+}
+
+std::string WriteCollectedRawCopy(std::uint8_t clockNumber) {
+  std::vector<std::uint8_t> records;
+  records.reserve(CollectedRecords.size() * kRecordSize);
+  for (const RecordElement& element : CollectedRecords)
+    records.insert(records.end(), element.begin(), element.begin() + kRecordSize);
+  return WriteRawCopy(records.data(), records.size(), static_cast<int>(CollectedRecords.size()), clockNumber);
 }
 
 }  // namespace lumen

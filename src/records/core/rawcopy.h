@@ -14,6 +14,12 @@ namespace lumen {
 // 11*count exceeds blockLength.
 std::string WriteRawCopy(const std::uint8_t* block, std::size_t blockLength, int count, std::uint8_t clockNumber);
 
+// The raw copy of the records the last scan found (CollectedRecords, as
+// scanned: call it before ConvertCollected rewrites them). Unlike the first
+// 11*count bytes of a block, this keeps every valid record even when blank
+// slots lie before some of them.
+std::string WriteCollectedRawCopy(std::uint8_t clockNumber);
+
 // The name part "YYYYMMDDhhmmss" of a raw copy written at the given local time.
 std::string RawCopyStamp(int year, int month, int day, int hour, int minute, int second);
 
