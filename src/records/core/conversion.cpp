@@ -178,7 +178,7 @@ ConversionRun ConvertCollected(std::uint8_t clockNumber) {
   }
   output.Close();
   if (run.checkMismatches > 0) {
-    std::string text = Translate("REGISTROS COM DIGITO VERIFICADOR INVALIDO");
+    std::string text = Translate("%s REGISTROS COM DIGITO VERIFICADOR INVALIDO");
     ReplaceCount(text, run.checkMismatches);
     ShowNotice(text, 0);
   }

@@ -14,7 +14,8 @@
 namespace lumen {
 
 const std::array<const char*, kLayoutItems> kItemNameKeys = {
-    "DIA", "MES", "ANO", "HORA", "MINUTO", "MATRICULA", "EMPRESA", "NUM. RELOGIO", "ACESSO"};
+    LUMEN_KEY("DIA"),       LUMEN_KEY("MES"),     LUMEN_KEY("ANO"),          LUMEN_KEY("HORA"),   LUMEN_KEY("MINUTO"),
+    LUMEN_KEY("MATRICULA"), LUMEN_KEY("EMPRESA"), LUMEN_KEY("NUM. RELOGIO"), LUMEN_KEY("ACESSO")};
 
 namespace {
 
