@@ -237,8 +237,14 @@ TEST_F(Exchange, PortIsOpenedAtTheClockLineSettings) {
   EXPECT_EQ(port->Port().baudRate(), 9600);
   EXPECT_EQ(port->Port().flowControl(), QSerialPort::NoFlowControl);
   EXPECT_EQ(port->LastError(), LinkError::None);
+  // Exclusive: a second opening of the same port is refused while the first holds it.
+  SerialPortLink second;
+  EXPECT_FALSE(second.Open(QString::fromStdString(ex.Porta)));
+  EXPECT_NE(second.LastError(), LinkError::None);
   ex.FechaPorta();
   EXPECT_FALSE(port->IsOpen());
+  EXPECT_TRUE(second.Open(QString::fromStdString(ex.Porta))) << second.ErrorText().toStdString();
+  second.Close();
 }
 
 // A late reply of an earlier exchange is discarded when the port opens again.
