@@ -30,9 +30,8 @@ struct Cartridge {
     lumen::Settings.ArqPersonal = lumen::WorkDir + "LayOut LumenCerto.lsf";
     lumen::Settings.ArquivoSaida = lumen::WorkDir + "Registros.txt";
     lumen::Settings.Descriptografia = false;
-    lumen::Layout layout{};
-    lumen::InitItems(layout, true);
-    lumen::WriteLayout(lumen::Settings.ArqPersonal, layout);
+    std::filesystem::copy_file(std::filesystem::path(LUMEN_DATA_DIR) / "LayOut LumenCerto.lsf",
+                               lumen::PathFromUtf8(lumen::Settings.ArqPersonal));
 
     long badge = 1;
     for (int chip = 0; chip < kChips; ++chip) {

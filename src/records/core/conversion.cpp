@@ -1,6 +1,8 @@
 #include "conversion.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "app/core/errors.h"
@@ -37,7 +39,9 @@ void ReplaceCount(std::string& text, int count) {
 }  // namespace
 
 std::string ApplyMask(const std::string& mask, const std::string& fill, const std::string& value, int width) {
-  std::string result(mask.size(), ' ');
+  std::string result;
+  result.reserve(width > 0 ? std::max<std::size_t>(mask.size(), static_cast<std::size_t>(width)) : mask.size());
+  result.resize(mask.size(), ' ');
   std::size_t j = value.size();  // one past the next value character to take
   for (std::size_t i = mask.size(); i-- > 0;) {
     if (mask[i] != '@') {
@@ -51,7 +55,7 @@ std::string ApplyMask(const std::string& mask, const std::string& fill, const st
   }
   const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
   if (result.size() > w) result.erase(0, result.size() - w);
-  const std::string padding = fill.empty() ? std::string(" ") : fill;
+  const std::string_view padding = fill.empty() ? std::string_view(" ") : std::string_view(fill);
   if (padding.size() == 1) {
     result.append(w - result.size(), padding[0]);
   } else {
