@@ -70,6 +70,7 @@ TEST(ReadLayout, WriteAndReadBackAllLanguages) {
     layout[5].PosicaoOrigem = 9;
     layout[6].PosicaoOrigem = 3;
     layout[0].Preenchimento[0] = " ";
+    layout[4].Posicao = 0;  // hidden, its entry stays in the file
     const std::string file = WorkDir + "roundtrip.lsf";
     WriteLayout(file, layout);
     Layout back{};
@@ -82,6 +83,8 @@ TEST(ReadLayout, WriteAndReadBackAllLanguages) {
       EXPECT_EQ(back[i].Mascara[0], layout[i].Mascara[0]) << language << i;
       EXPECT_EQ(back[i].Preenchimento[0], layout[i].Preenchimento[0]) << language << i;
     }
+    EXPECT_EQ(back[4].Posicao, 0);
+    EXPECT_EQ(back[4].Mascara[0], "@@");
   }
 }
 
