@@ -238,6 +238,23 @@ TEST_F(CartridgeTest, TwoChipsReadWithinOneSecondBothKeepTheirRawCopy) {
   EXPECT_EQ(sizes, (std::vector<std::size_t>{2 * 11 + 1, 3 * 11 + 1}));
 }
 
+TEST_F(CartridgeTest, RawCopyKeepsRecordsThatFollowAnErasedSlot) {
+  // Slot 0 erased, records in slots 1 and 2: both must be in the raw copy.
+  std::vector<std::uint8_t> chip = ChipImage(3, 9);
+  std::fill(chip.begin(), chip.begin() + 11, 0);
+  chip[11 + 10] = 0x11;  // two different badges
+  chip[22 + 10] = 0x22;
+  port.chips = {chip};
+  CartridgeCollection result;
+  ASSERT_TRUE(Collect(result));
+  EXPECT_EQ(result.total, 2);
+  const auto copies = RawCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string copy = test::ReadFile(copies[0]);
+  const std::string expected(reinterpret_cast<const char*>(chip.data()) + 11, 22);
+  EXPECT_EQ(copy, expected + '\x09');
+}
+
 TEST_F(CartridgeTest, YesToMessage7AsksMessage1BeforeAnythingIsErased) {
   port.chips = {ChipImage(2), ChipImage(0)};
   CartridgeCollection result;

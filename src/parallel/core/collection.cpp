@@ -65,7 +65,9 @@ bool CollectFromCartridge(const std::string& layoutFile, const std::string& outp
     // Chips fill in order, so the first one without a record ends the cartridge.
     if (found <= 0) break;
     const std::uint8_t clock = ReadChipByte(chipNumber, port, kClockNumberAddress);
-    WriteRawCopy(block.data(), block.size(), found, clock);
+    // The copy holds the records the scan found, not the first found*11 bytes
+    // of the block: an erased slot before a record would push it out of the copy.
+    WriteCollectedRawCopy(clock);
     Settings.ArqPersonal = layoutFile;
     Settings.ArquivoSaida = outputFile;
     const ConversionRun run = ConvertCollected(clock);
