@@ -1,6 +1,5 @@
 // The exchange engine against the clock simulator on a pseudo-terminal,
 // through QSerialPort; and against a scripted link for what a pty cannot do.
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -197,6 +196,7 @@ TEST_F(Exchange, ACutCollectionReplyGivesHeaderAndChecksumErrors) {
   EXPECT_TRUE(RawCopies().empty());
 }
 
+// The whole reply takes longer than the silence limit: every burst restarts it.
 TEST_F(Exchange, RepliesInBurstsAreCollectedWhole) {
   sim::SimOptions o = Options(sim::Fault::Bursts);
   o.burstSize = 5;
@@ -276,30 +276,29 @@ TEST(ExchangeScripted, ReadErrorsAreRetriedABoundedNumberOfTimes) {
   auto link = std::make_unique<ScriptedLink>();
   ScriptedLink* l = link.get();
   SerialExchange ex(std::move(link));
-  ex.timing.scale = 1.0;  // a give-up by silence would take 5 s: the test would notice
+  ex.timing.scale = test::TestTimeScale();
   ex.timing.readRetryGapMs = 1;
   ex.NumeroRelogio = 1;
   const Bytes ack = BuildFrame(1, kCmdSetDateTime);
   l->respond = [&](const QByteArray&) {
     return QByteArray(reinterpret_cast<const char*>(ack.data()), static_cast<int>(ack.size()));
   };
+  ex.DataHoraRelogio = EncodeDateTime(2026, 12, 6, 14, 5, std::nullopt);
 
   // A few failed reads: the bytes are read in the end.
   l->readErrors = ex.timing.readRetries;
   StatusSerial = RunningStatus();
-  ex.DataHoraRelogio = EncodeDateTime(2026, 12, 6, 14, 5, std::nullopt);
   ex.EnviaDataHora();
   EXPECT_EQ(StatusSerial, "OK. ");
 
-  // A port that keeps failing: the receive gives up at once, not by silence.
+  // A port that keeps failing: the receive gives up after its retries, not by
+  // the silence limit, and the reply fails.
   l->readErrors = 1000;
   StatusSerial = RunningStatus();
-  QElapsedTimer clock;
-  clock.start();
   ex.EnviaDataHora();
-  EXPECT_LT(clock.elapsed(), 4000);
-  EXPECT_EQ(StatusSerial, Translate("ERRO_CABECALHO"));
   EXPECT_FALSE(ex.LastReceiveTimedOut());
+  EXPECT_EQ(l->readErrors, 1000 - ex.timing.readRetries - 1);
+  EXPECT_EQ(StatusSerial, Translate("ERRO_CABECALHO"));
 }
 
 TEST(ExchangeScripted, FailedSendShowsErroAndGoesOnToItsReceive) {
