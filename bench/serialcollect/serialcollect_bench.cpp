@@ -4,7 +4,8 @@
 // bytes, close, validation, raw copy, scan, conversion) against a clock that
 // releases each byte when its last bit would have left a 9600 bit/s line.
 // Counter "ratio": the collection's wall time over the wire time of its bytes
-// (request + reply, 10 bits a byte). Goal: at most 1.02.
+// (request + reply, 10 bits a byte). Goal: at most 1.02. "ratio_reply": the
+// same against the reply's bytes alone.
 //
 // BM_SilentClockWait: one read of the date against a clock that never answers
 // (the whole 5 s silence limit). Counter "cpu_per_wall": the engine thread's
@@ -73,9 +74,12 @@ void BM_Collect2000(benchmark::State& state) {
   exchange.NumeroRelogio = 1;
   exchange.Porta = clock.DevicePath();
 
-  const double wireBytes = 6 + 6 + kRecords * 11.0 + 2;
-  const double wireSeconds = wireBytes * 10 / 9600;
-  double ratio = 0, cpu = 0;
+  const double replyBytes = 6 + kRecords * 11.0 + 2;
+  const double wireSeconds = (6 + replyBytes) * 10 / 9600;
+  // The pseudo-terminal takes the request at once; against the reply alone the
+  // ratio shows only what the program adds.
+  const double replySeconds = replyBytes * 10 / 9600;
+  double ratio = 0, ratioReply = 0, cpu = 0;
   for (auto _ : state) {
     StatusSerial = RunningStatus();
     const double cpu0 = CpuSeconds();
@@ -89,8 +93,10 @@ void BM_Collect2000(benchmark::State& state) {
     }
     state.SetIterationTime(elapsed);
     ratio = elapsed / wireSeconds;
+    ratioReply = elapsed / replySeconds;
   }
   state.counters["ratio"] = ratio;
+  state.counters["ratio_reply"] = ratioReply;
   state.counters["wire_s"] = wireSeconds;
   state.counters["cpu_s"] = cpu;
 }
