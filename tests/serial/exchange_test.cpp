@@ -38,6 +38,17 @@ TEST_F(Exchange, CollectsRecordsThroughTheHandOver) {
   EXPECT_EQ(sim.RecordCount(), 3u);  // nothing erased
 }
 
+TEST_F(Exchange, PartlyInvalidBlockIsKeptWholeAndCountedWhole) {
+  auto records = sim::GenerateRecords(3);
+  std::fill(records.begin() + 11, records.begin() + 22, 0xFF);  // an erased slot in the middle
+  sim.SetRecords(records);
+  EXPECT_EQ(exchange.ColetaRegistros(), 3);
+  EXPECT_EQ(StatusSerial, "OK. 3 registros coletados");
+  ASSERT_EQ(RawCopies().size(), 1u);
+  EXPECT_EQ(test::ReadFile(RawCopies()[0]).size(), 34u);
+  EXPECT_EQ(OutputLines(), 2);
+}
+
 TEST_F(Exchange, NoRecordsReadsEightBytesAndTouchesNoFile) {
   const int count = exchange.ColetaRegistros();
   EXPECT_EQ(count, 0);
