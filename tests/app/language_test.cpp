@@ -50,24 +50,6 @@ struct Token {
   int line;
 };
 
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool IsIdentChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -158,7 +140,7 @@ class Lexer {
         case 'u':
         case 'U': {
           const std::size_t n = e == 'u' ? 4 : 8;
-          AppendUtf8(out, std::stoul(std::string(s_.substr(i_, n)), nullptr, 16));
+          AppendUtf8(out, static_cast<char32_t>(std::stoul(std::string(s_.substr(i_, n)), nullptr, 16)));
           i_ += n;
           break;
         }

@@ -12,6 +12,9 @@ std::string Utf8ToCp1252(std::string_view utf8);
 // Windows-1252 to UTF-8. The five undefined 1252 codes map to U+FFFD.
 std::string Cp1252ToUtf8(std::string_view cp1252);
 
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // Trim blanks and control characters (code <= 32) from both ends.
 std::string TrimText(std::string_view text);
 

@@ -423,7 +423,8 @@ void TFrmCerto::TabSheet2Show() {
 void TFrmCerto::SaveSettings() { SyncSettings(true); }
 
 bool TFrmCerto::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && isActiveWindow()) {
+  // Only keys addressed to this window count; a dialog in front gets its own.
+  if (event->type() == QEvent::KeyPress) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget && widget->window() == this) {
       auto* key = static_cast<QKeyEvent*>(event);
