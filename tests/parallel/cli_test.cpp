@@ -92,12 +92,12 @@ TEST_F(ParallelCliTest, StatusesForPortReadFailureLostLinesAndMissingLayout) {
     int status;
   };
   const Case cases[] = {
-      {"other port", {"--port", "lpt2"}, nullptr, 10},
+      {"other port", {"--port", "lpt2"}, nullptr, cli::kExitNoDevice},
       {"setting's port named by address", {"--port", "0x378", "--output", WorkDir + "a.txt"}, nullptr, 0},
       {"bad port", {"--port", "lpt3"}, nullptr, cli::kExitUsage},
-      {"unreadable chip 1", {"--erase-after", "--confirm-erase"}, "fail-read-1", 11},
-      {"lines lost", {"--output", env.documents.path(), "--erase-after", "--confirm-erase"}, nullptr, 12},
-      {"layout missing", {"--layout", WorkDir + "none.lsf"}, nullptr, 14},
+      {"unreadable chip 1", {"--erase-after", "--confirm-erase"}, "fail-read-1", cli::kExitUnreadable},
+      {"lines lost", {"--output", env.documents.path(), "--erase-after", "--confirm-erase"}, nullptr, cli::kExitLinesLost},
+      {"layout missing", {"--layout", WorkDir + "none.lsf"}, nullptr, cli::kExitLayoutMissing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,7 +107,7 @@ TEST_F(ParallelCliTest, StatusesForPortReadFailureLostLinesAndMissingLayout) {
     EXPECT_EQ(sim.ChipBytes(0), untouched);  // no case erases
   }
   Settings.PortaParalela = kPortLpt2;
-  EXPECT_EQ(Run("parallel-erase", {"--confirm-erase"}), 10);
+  EXPECT_EQ(Run("parallel-erase", {"--confirm-erase"}), cli::kExitNoDevice);
   EXPECT_EQ(Run("parallel-erase", {"--confirm-erase", "--port", "lpt1"}), 0);
 }
 

@@ -94,13 +94,13 @@ TEST_F(RecordsCliTest, ConvertRawExitCodes) {
     int status;
   } cases[] = {
       {"converted", {good, layout, "--output", WorkDir + "o.txt"}, 0},
-      {"raw copy missing", {WorkDir + "none.qvt", layout}, 10},
-      {"raw copy of 11 bytes", {RawFile(one), layout}, 11},
-      {"layout missing", {good, WorkDir + "none.lsf"}, 12},
-      {"layout unreadable", {good, WorkDir + "broken.lsf"}, 13},
-      {"decryption file missing", {good, layout, "--decrypt", WorkDir + "none.dat"}, 13},
-      {"output not writable", {good, layout, "--output", WorkDir + "dir.txt"}, 15},
-      {"no valid record", {RawFile(std::string(11, '\0') + "\x01"), layout}, 16},
+      {"raw copy missing", {WorkDir + "none.qvt", layout}, cli::kExitUnreadable},
+      {"raw copy of 11 bytes", {RawFile(one), layout}, cli::kExitInvalidData},
+      {"layout missing", {good, WorkDir + "none.lsf"}, cli::kExitLayoutMissing},
+      {"layout unreadable", {good, WorkDir + "broken.lsf"}, cli::kExitRunError},
+      {"decryption file missing", {good, layout, "--decrypt", WorkDir + "none.dat"}, cli::kExitRunError},
+      {"output not writable", {good, layout, "--output", WorkDir + "dir.txt"}, cli::kExitLinesLost},
+      {"no valid record", {RawFile(std::string(11, '\0') + "\x01"), layout}, cli::kExitNoRecords},
   };
   for (const auto& c : cases) {
     Settings.Descriptografia = false;  // each run is a process of its own
@@ -109,8 +109,12 @@ TEST_F(RecordsCliTest, ConvertRawExitCodes) {
   EXPECT_THROW(Run("convert-raw", {good}), cli::UsageError);
   EXPECT_THROW(Run("convert-raw", {good, layout, "--bogus"}), cli::UsageError);
   const std::string help = registry.Find("convert-raw")->help;
-  for (const char* code : {"  10 ", "  11 ", "  12 ", "  13 ", "  14 ", "  15 ", "  16 "})
+  // Every status the command can give is listed in its help.
+  for (const auto& c : cases) {
+    const std::string code = "  " + std::to_string(c.status) + "  ";
     EXPECT_NE(help.find(code), std::string::npos) << code;
+  }
+  EXPECT_NE(help.find("  18  "), std::string::npos);
 }
 
 TEST_F(RecordsCliTest, ConvertText) {
@@ -131,9 +135,9 @@ TEST_F(RecordsCliTest, ConvertText) {
   EXPECT_EQ(test::ReadFile(WorkDir + "dest.txt"), "01-E\r\n03-S\r\n");
 
   test::WriteFile(source, "not a line\r\n");
-  EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest2.txt", "--layout", layout}), 11);
-  EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest2.txt", "--layout", WorkDir + "none.lsf"}), 12);
-  EXPECT_EQ(Run("convert-text", {WorkDir + "none.txt", WorkDir + "dest2.txt", "--layout", layout}), 10);
+  EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest2.txt", "--layout", layout}), cli::kExitInvalidData);
+  EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest2.txt", "--layout", WorkDir + "none.lsf"}), cli::kExitLayoutMissing);
+  EXPECT_EQ(Run("convert-text", {WorkDir + "none.txt", WorkDir + "dest2.txt", "--layout", layout}), cli::kExitUnreadable);
   EXPECT_THROW(Run("convert-text", {source, source, "--layout", layout}), cli::UsageError);
   EXPECT_THROW(Run("convert-text", {source, WorkDir + "d.txt"}), cli::UsageError);
 }

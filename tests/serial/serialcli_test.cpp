@@ -52,9 +52,9 @@ TEST_F(SerialCommandsTest, CollectErasesOnlyWithBothFlags) {
   EXPECT_EQ(sim.RecordCount(), 0u);
   EXPECT_EQ(test::ReadFile(other).size(), test::ReadFile(Settings.ArquivoSaida).size());
 
-  EXPECT_EQ(Cli("serial-collect", {}), 10);
+  EXPECT_EQ(Cli("serial-collect", {}), cli::kExitNoRecords);
   EXPECT_EQ(out, "collected 0\n");
-  EXPECT_EQ(Cli("serial-collect", {"--layout", WorkDir + "missing.lsf"}), 14);
+  EXPECT_EQ(Cli("serial-collect", {"--layout", WorkDir + "missing.lsf"}), cli::kExitLayoutMissing);
 }
 
 TEST_F(SerialCommandsTest, EraseRefusesWithoutConfirmation) {
@@ -87,7 +87,7 @@ TEST_F(SerialCommandsTest, DateAndTimeOutAndBack) {
 
   EXPECT_EQ(Cli("serial-set-time", {"--date", "2026-02-30"}), cli::kExitUsage);
   sim.SetDateTime({31, 2, 26, 14, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  EXPECT_EQ(Cli("serial-read-time", {}), 15);
+  EXPECT_EQ(Cli("serial-read-time", {}), cli::kExitInvalidData);
   EXPECT_EQ(out, "block 31 2 26 14 5  0 0 0 0  0 0 0 0\n");
 }
 
@@ -109,7 +109,7 @@ TEST_F(SerialCommandsTest, SchedulesFromAndToFiles) {
 
   const std::size_t before = sim.Requests().size();
   test::WriteFile(sent, "01 03 12:00 61\r\n");
-  EXPECT_EQ(Cli("serial-send-siren", {"--file", sent}), 16);
+  EXPECT_EQ(Cli("serial-send-siren", {"--file", sent}), cli::kExitInvalidData);
   EXPECT_EQ(sim.Requests().size(), before);
 }
 
@@ -119,7 +119,7 @@ TEST_F(SerialCommandsTest, FailuresHaveTheirExitStatus) {
   EXPECT_EQ(out, "");
   const cli::Command* command = registry.Find("serial-read-time");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(command->run({"--port", sim.DevicePath() + "-missing", "--clock", "5"}), 11);
+  EXPECT_EQ(command->run({"--port", sim.DevicePath() + "-missing", "--clock", "5"}), cli::kExitNoDevice);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_THROW(command->run({"--port", sim.DevicePath(), "--clock", "100"}), cli::UsageError);
 }

@@ -14,12 +14,12 @@
 namespace lumen {
 namespace {
 
-// Exit statuses of the two commands (0-3 are shared by every command).
-constexpr int kExitNoCartridge = 10;
-constexpr int kExitReadFailed = 11;
-constexpr int kExitLinesLost = 12;
-constexpr int kExitEraseFailed = 13;
-constexpr int kExitLayoutMissing = 14;
+// Exit statuses of the two commands, from the table every command shares.
+constexpr int kExitNoCartridge = cli::kExitNoDevice;
+constexpr int kExitReadFailed = cli::kExitUnreadable;
+using cli::kExitLinesLost;
+using cli::kExitEraseFailed;
+using cli::kExitLayoutMissing;
 
 const char* kPortHelp =
     "  --port PORT    the parallel port: lpt1 (888), lpt2 (632) or an I/O address\n"
@@ -58,9 +58,9 @@ std::string CollectHelp() {
          "  3   settings or language could not be loaded\n"
          "  10  no cartridge on the port (or no port-access library)\n"
          "  11  a chip could not be read; the chips before it were converted\n"
-         "  12  some records could not be written to the output file; nothing was erased\n"
-         "  13  the erase after the collection failed on a chip\n"
-         "  14  the layout file does not exist\n";
+         "  13  the layout file does not exist\n"
+         "  14  some records could not be written to the output file; nothing was erased\n"
+         "  15  the erase after the collection failed on a chip\n";
 }
 
 std::string EraseHelp() {
@@ -82,7 +82,7 @@ std::string EraseHelp() {
          "  2   bad command line (no --confirm-erase)\n"
          "  3   settings or language could not be loaded\n"
          "  10  no cartridge on the port (or no port-access library)\n"
-         "  13  a chip's erase failed (the other chips were still erased)\n";
+         "  15  a chip's erase failed (the other chips were still erased)\n";
 }
 
 std::uint16_t ParsePort(const std::string& text) {

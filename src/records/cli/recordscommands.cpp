@@ -13,14 +13,14 @@
 namespace lumen {
 namespace {
 
-// Exit statuses of the two commands (0-3 are shared by every command).
-constexpr int kExitSourceUnreadable = 10;
-constexpr int kExitInvalidData = 11;
-constexpr int kExitLayoutMissing = 12;
-constexpr int kExitRunError = 13;
-constexpr int kExitRecordFailed = 14;
-constexpr int kExitLinesLost = 15;
-constexpr int kExitNothingConverted = 16;
+// Exit statuses of the two commands, from the table every command shares.
+constexpr int kExitSourceUnreadable = cli::kExitUnreadable;
+using cli::kExitInvalidData;
+using cli::kExitLayoutMissing;
+using cli::kExitRunError;
+using cli::kExitRecordFailed;
+using cli::kExitLinesLost;
+constexpr int kExitNothingConverted = cli::kExitNoRecords;
 
 const char* kConvertRawHelp =
     "usage: lumencerto-cli convert-raw RAW LAYOUT [--output FILE] [--decrypt FILE]\n"
@@ -43,13 +43,13 @@ const char* kConvertRawHelp =
     "  1   unexpected failure\n"
     "  2   bad command line\n"
     "  3   settings or language could not be loaded\n"
-    "  10  the raw copy could not be read\n"
-    "  11  the raw copy is not a raw copy (its length is not 11 x n + 1)\n"
-    "  12  the layout file does not exist\n"
-    "  13  an error ended the run (layout file unreadable, decryption file missing or bad)\n"
-    "  14  a record could not be converted; the records after it were not converted\n"
-    "  15  some lines could not be written to the output file\n"
-    "  16  the raw copy holds no valid record\n";
+    "  11  the raw copy could not be read\n"
+    "  12  the raw copy holds no valid record\n"
+    "  13  the layout file does not exist\n"
+    "  14  some lines could not be written to the output file\n"
+    "  16  the raw copy is not a raw copy (its length is not 11 x n + 1)\n"
+    "  17  an error ended the run (layout file unreadable, decryption file missing or bad)\n"
+    "  18  a record could not be converted; the records after it were not converted\n";
 
 const char* kConvertTextHelp =
     "usage: lumencerto-cli convert-text SOURCE DEST --layout FILE\n"
@@ -64,10 +64,10 @@ const char* kConvertTextHelp =
     "  1   unexpected failure\n"
     "  2   bad command line (SOURCE and DEST must differ)\n"
     "  3   settings or language could not be loaded\n"
-    "  10  SOURCE could not be read or DEST could not be written\n"
-    "  11  a line of SOURCE is not a \"Padrão Normal\" line; the lines before it were converted\n"
-    "  12  the layout file does not exist\n"
-    "  13  the layout file could not be read\n";
+    "  11  SOURCE could not be read or DEST could not be written\n"
+    "  13  the layout file does not exist\n"
+    "  16  a line of SOURCE is not a \"Padrão Normal\" line; the lines before it were converted\n"
+    "  17  the layout file could not be read\n";
 
 int ConvertRaw(const std::vector<std::string>& args) {
   const cli::Args parsed(args, {"output", "decrypt"}, {});

@@ -26,14 +26,15 @@ ExchangeTiming& SerialCommandTiming() {
 
 namespace {
 
-// Exit statuses of the serial commands (0-3 are shared by every command).
-constexpr int kExitNoRecords = 10;
-constexpr int kExitPortNotOpened = 11;
-constexpr int kExitNotConverted = 12;
-constexpr int kExitEraseFailed = 13;
-constexpr int kExitLayoutMissing = 14;
-constexpr int kExitDateNotReal = 15;
-constexpr int kExitScheduleFile = 16;
+// Exit statuses of the serial commands, from the table every command shares.
+constexpr int kExitNoRecords = cli::kExitNoRecords;
+constexpr int kExitPortNotOpened = cli::kExitNoDevice;
+constexpr int kExitNotConverted = cli::kExitLinesLost;
+using cli::kExitEraseFailed;
+using cli::kExitLayoutMissing;
+constexpr int kExitDateNotReal = cli::kExitInvalidData;
+constexpr int kExitScheduleFile = cli::kExitInvalidData;
+constexpr int kExitFileUnusable = cli::kExitUnreadable;
 
 const char* kTargetHelp =
     "  --port PORT    the serial port the clock is wired to (COM1, /dev/ttyS0, ...)\n"
@@ -44,7 +45,7 @@ const char* kCommonExits =
     "  1   the clock's reply failed (the status text is on stderr)\n"
     "  2   bad command line\n"
     "  3   settings or language could not be loaded\n"
-    "  11  the port could not be opened\n";
+    "  10  the port could not be opened\n";
 
 const char* kOperationFormat =
     "Operation schedule file: one entry per line, \"NN DD HH:MM HH:MM\": the entry\n"
@@ -139,11 +140,11 @@ std::string CollectHelp() {
          "\n"
          "exit status:\n" +
          kCommonExits +
-         "  10  the clock holds no records\n"
-         "  12  the records are in the raw copy but not all reached the output file;\n"
+         "  12  the clock holds no records\n"
+         "  13  the layout file does not exist\n"
+         "  14  the records are in the raw copy but not all reached the output file;\n"
          "      nothing was erased\n"
-         "  13  the erase after the collection failed\n"
-         "  14  the layout file does not exist\n";
+         "  15  the erase after the collection failed\n";
 }
 
 int SerialCollect(const std::vector<std::string>& args) {
@@ -239,7 +240,7 @@ std::string ReadTimeHelp() {
          "A clock reporting the window 1/1/01 .. 2/1/01, or none, has no daylight saving.\n"
          "\n"
          "exit status:\n" +
-         kCommonExits + "  15  the values do not form a real date and time (the block line is still printed)\n";
+         kCommonExits + "  16  the values do not form a real date and time (the block line is still printed)\n";
 }
 
 int SerialReadTime(const std::vector<std::string>& args) {
@@ -397,7 +398,7 @@ std::string ReadScheduleHelp(const ScheduleKind<Table>& k) {
          "writes them as a schedule file to FILE, or to stdout without --file. Nothing is\n"
          "written unless all ten groups were read.\n"
          "\n" + kTargetHelp + "  --file FILE    where to write the schedules\n\n" + k.format +
-         "\nexit status:\n" + kCommonExits + "  16  FILE could not be written\n";
+         "\nexit status:\n" + kCommonExits + "  11  FILE could not be written\n";
 }
 
 template <typename Table>
@@ -410,7 +411,7 @@ std::string SendScheduleHelp(const ScheduleKind<Table>& k) {
          "the groups before it have been written.\n"
          "\n" + kTargetHelp + "  --file FILE    the schedule file to send\n\n" + k.format +
          "\nstdout: \"sent 50\" when every group was acknowledged.\n"
-         "\nexit status:\n" + kCommonExits + "  16  FILE could not be read or holds a fault (named by line on stderr)\n";
+         "\nexit status:\n" + kCommonExits + "  11  FILE could not be read\n  16  FILE holds a fault (named by line on stderr)\n";
 }
 
 template <typename Table>
@@ -435,7 +436,7 @@ int ReadSchedule(const ScheduleKind<Table>& k, const std::vector<std::string>& a
   out.close();
   if (!out) {
     cli::PrintStatus("cannot write " + *file);
-    return kExitScheduleFile;
+    return kExitFileUnusable;
   }
   return cli::kExitOk;
 }
@@ -452,7 +453,7 @@ int SendSchedule(const ScheduleKind<Table>& k, const std::vector<std::string>& a
     std::ifstream in(PathFromUtf8(*file), std::ios::binary);
     if (!in) {
       cli::PrintStatus("cannot read " + *file);
-      return kExitScheduleFile;
+      return kExitFileUnusable;
     }
     try {
       table = k.read(in);

@@ -15,6 +15,17 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;      // the operation failed (details on stderr)
 inline constexpr int kExitUsage = 2;        // bad command line
 inline constexpr int kExitEnvironment = 3;  // settings or language could not be loaded
+// Failures shared by the device and conversion commands, one meaning one code
+// whichever command reports it, so scripts can test them the same way.
+inline constexpr int kExitNoDevice = 10;       // no cartridge, or the port could not be opened
+inline constexpr int kExitUnreadable = 11;     // a chip or file could not be read (or a file written)
+inline constexpr int kExitNoRecords = 12;      // nothing to collect or convert
+inline constexpr int kExitLayoutMissing = 13;  // the layout file does not exist
+inline constexpr int kExitLinesLost = 14;      // not every record reached the output file; nothing erased
+inline constexpr int kExitEraseFailed = 15;    // the erase failed
+inline constexpr int kExitInvalidData = 16;    // data is not what it must be (raw copy, line, date, schedule file)
+inline constexpr int kExitRunError = 17;       // an error ended the conversion (layout unreadable, decryption file)
+inline constexpr int kExitRecordFailed = 18;   // a record could not be converted; those after it were not
 
 struct Command {
   std::string name;
