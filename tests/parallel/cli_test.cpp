@@ -27,15 +27,9 @@ class ParallelCliTest : public ::testing::Test {
 
   // Runs a command; returns its status and keeps its stdout.
   int Run(const std::string& name, const std::vector<std::string>& args) {
-    const cli::Command* command = registry.Find(name);
-    EXPECT_NE(command, nullptr);
+    EXPECT_NE(registry.Find(name), nullptr);
     testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-      status = command->run(args);
-    } catch (const cli::UsageError&) {
-      status = cli::kExitUsage;
-    }
+    const int status = cli::RunCommand(registry, name, args);
     out = testing::internal::GetCapturedStdout();
     return status;
   }

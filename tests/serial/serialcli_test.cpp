@@ -18,16 +18,10 @@ class SerialCommandsTest : public test::SimClockTest {
 
   // Runs a command with --port and --clock of the simulator; returns the exit status.
   int Cli(const std::string& name, std::vector<std::string> args) {
-    const cli::Command* command = registry.Find(name);
-    EXPECT_NE(command, nullptr) << name;
+    EXPECT_NE(registry.Find(name), nullptr) << name;
     args.insert(args.begin(), {"--port", sim.DevicePath(), "--clock", "5"});
     testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-      status = command->run(args);
-    } catch (const cli::UsageError&) {
-      status = cli::kExitUsage;
-    }
+    const int status = cli::RunCommand(registry, name, args);
     out = testing::internal::GetCapturedStdout();
     return status;
   }

@@ -78,10 +78,7 @@ int main(int argc, char* argv[]) {
 
   int status = lumen::cli::kExitFailure;
   try {
-    status = command->run(args);
-  } catch (const lumen::cli::UsageError& e) {
-    std::cerr << "lumencerto-cli " << name << ": " << e.what() << " (try --help)\n";
-    status = lumen::cli::kExitUsage;
+    status = lumen::cli::RunCommand(registry, name, args);
   } catch (const std::exception& e) {
     std::cerr << "Erro: " << e.what() << '\n';
     status = lumen::cli::kExitFailure;

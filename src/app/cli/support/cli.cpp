@@ -58,6 +58,20 @@ std::optional<std::string> Args::Value(const std::string& name) const {
   return it->second;
 }
 
+int RunCommand(const Registry& registry, const std::string& name, const std::vector<std::string>& args) {
+  const Command* command = registry.Find(name);
+  if (!command) {
+    std::cerr << "lumencerto-cli: unknown command '" << name << "' (try --help)\n";
+    return kExitUsage;
+  }
+  try {
+    return command->run(args);
+  } catch (const UsageError& e) {
+    std::cerr << "lumencerto-cli " << name << ": " << e.what() << " (try --help)\n";
+    return kExitUsage;
+  }
+}
+
 void PrintStatus(const std::string& text) {
   std::string line = text;
   for (auto& ch : line)

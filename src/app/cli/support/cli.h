@@ -67,6 +67,10 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Runs a registered command. A bad command line (UsageError, or an unknown
+// command) prints its reason on stderr and gives kExitUsage.
+int RunCommand(const Registry& registry, const std::string& name, const std::vector<std::string>& args);
+
 // Prints a translated or plain status text to stderr (carriage returns become newlines).
 void PrintStatus(const std::string& text);
 
