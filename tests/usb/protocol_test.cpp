@@ -51,6 +51,29 @@ TEST(UsbProtocol, ProbeReplyAnswersOnlyWithVAndBothBytes) {
   }
 }
 
+TEST(UsbProtocol, ChipsCountedUntilTheFirstSilentOneAtMostEight) {
+  struct Case {
+    std::vector<bool> answers;  // per chip index; missing ones do not answer
+    int count;
+    int probes;
+  };
+  const Case cases[] = {
+      {{}, 0, 1},
+      {{true, true}, 2, 3},
+      {{true, false, true}, 1, 2},  // a gap ends the count
+      {std::vector<bool>(12, true), 8, 8},  // never a ninth probe
+  };
+  for (const auto& c : cases) {
+    int probes = 0;
+    const int count = CountChips([&](std::uint8_t chip) {
+      ++probes;
+      return chip < c.answers.size() && c.answers[chip];
+    });
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(probes, c.probes);
+  }
+}
+
 TEST(UsbProtocol, ChipCountOtherThanTwoOrEightOnlySetsTheError) {
   for (int count : {2, 8}) EXPECT_EQ(ChipCountError(count), kNoError) << count;
   for (int count : {0, 1, 3, 4, 7}) EXPECT_EQ(ChipCountError(count), kErrorChipCount) << count;

@@ -23,6 +23,12 @@ bool ProbeAnswered(std::span<const std::uint8_t> reply) {
 
 std::uint8_t ProbeValue(std::span<const std::uint8_t> reply) { return ProbeAnswered(reply) ? reply[1] : 0; }
 
+int CountChips(const std::function<bool(std::uint8_t chip)>& answers) {
+  int count = 0;
+  while (count < kMaxChips && answers(static_cast<std::uint8_t>(count))) ++count;
+  return count;
+}
+
 int ChipCountError(int count) { return count == 2 || count == 8 ? kNoError : kErrorChipCount; }
 
 EraseStatus EraseStatusOf(std::span<const std::uint8_t> reply) {

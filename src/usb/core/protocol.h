@@ -4,6 +4,7 @@
 // of a chip. The cartridge is a virtual serial port at 57600 bit/s, 8N1.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -64,6 +65,10 @@ Bytes EraseCommand(std::uint8_t chip);
 bool ProbeAnswered(std::span<const std::uint8_t> reply);
 // The value byte of an answered probe (0 otherwise).
 std::uint8_t ProbeValue(std::span<const std::uint8_t> reply);
+
+// Probes chip 0, 1, ... 7 while they answer and returns how many did: the
+// count stops at the first chip that does not answer.
+int CountChips(const std::function<bool(std::uint8_t chip)>& answers);
 
 // How a chip count passes the driver's identification: it never fails the
 // open; a count other than 2 or 8 only sets LastError.
