@@ -54,8 +54,8 @@ class FakeHost : public RemovalLibraryHost {
     }
     return result;
   }
-  std::string InProgram() const { return program + "/" + kRemovalLibraryName; }
-  std::string InSystem() const { return system + "/" + kRemovalLibraryName; }
+  std::string InProgram() const { return program + "\\" + kRemovalLibraryName; }
+  std::string InSystem() const { return system + "\\" + kRemovalLibraryName; }
 };
 
 TEST(UsbSafeRemoval, VersionRulesComeBeforeAnyLookup) {
@@ -106,6 +106,8 @@ TEST(UsbSafeRemoval, ProgramFolderFirstThenSystemFolderByFullPath) {
   FakeHost trailing;
   trailing.program = "/opt/lumen/";
   trailing.files = {"/opt/lumen/TarkoSafeUsb.dll"};
+  EXPECT_EQ(FindRemovalLibrary(trailing), "/opt/lumen/TarkoSafeUsb.dll");
+  trailing.program = "/opt/lumen";
   EXPECT_EQ(FindRemovalLibrary(trailing), "/opt/lumen/TarkoSafeUsb.dll");
 
   FakeHost neither;

@@ -16,7 +16,9 @@ RemovalOutcome NotRemoved(NotRemovedReason reason, std::string detail = {}) {
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return {};
   const char last = folder.back();
-  return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
+  if (last == '/' || last == '\\') return folder + name;
+  // A Windows folder keeps its own separator.
+  return folder + (folder.find('\\') != std::string::npos ? "\\" : "/") + name;
 }
 
 const char* ReasonKey(NotRemovedReason reason) {
