@@ -55,18 +55,18 @@ TEST(UsbChipCollection, FinalSlotBlankOnlyWhenNeverWritten) {
 
 // One chip of a scenario: its image, or nothing when it does not arrive
 // whole, and whether the hand-over of its records works.
-struct ChipSpec {
+struct ChipPlan {
   Bytes image;
   bool arrives = true;
   bool handOverWorks = true;
 };
 
-ChipSpec Whole(Bytes image) { return {std::move(image)}; }
-ChipSpec Cut() { return {Bytes(30000, 0x00), false}; }
-ChipSpec Unconverted(Bytes image) { return {std::move(image), true, false}; }
+ChipPlan Whole(Bytes image) { return {std::move(image)}; }
+ChipPlan Cut() { return {Bytes(30000, 0x00), false}; }
+ChipPlan Unconverted(Bytes image) { return {std::move(image), true, false}; }
 
 // Drives a tally as the collection does: read while it wants a chip.
-CollectionOutcome Collect(int counted, const std::vector<ChipSpec>& chips) {
+CollectionOutcome Collect(int counted, const std::vector<ChipPlan>& chips) {
   CollectionTally tally(counted);
   while (tally.WantsChip()) {
     const int k = tally.NextChip();
@@ -74,10 +74,10 @@ CollectionOutcome Collect(int counted, const std::vector<ChipSpec>& chips) {
       ADD_FAILURE() << "chip " << k << " read, but the scenario has no such chip";
       break;
     }
-    const ChipSpec& spec = chips[k];
-    const std::span<const std::uint8_t> block(spec.image.data(), spec.arrives ? spec.image.size() : 30000);
-    const int found = spec.arrives ? ScanRecordBlock(block.data(), block.size()) : 0;
-    tally.Add(TurnOfChip(block, found, spec.handOverWorks));
+    const ChipPlan& plan = chips[k];
+    const std::span<const std::uint8_t> block(plan.image.data(), plan.arrives ? plan.image.size() : 30000);
+    const int found = plan.arrives ? ScanRecordBlock(block.data(), block.size()) : 0;
+    tally.Add(TurnOfChip(block, found, plan.handOverWorks));
   }
   return tally.Outcome();
 }
@@ -86,7 +86,7 @@ TEST(UsbChipCollection, WhichChipsAreReadAndWhatIsCounted) {
   struct Case {
     const char* name;
     int counted;
-    std::vector<ChipSpec> chips;
+    std::vector<ChipPlan> chips;
     CollectionEnd end;
     int total;
     int read;
