@@ -86,7 +86,7 @@ void TfrmColeta::BuildComponents() {
   layout->addWidget(grpArqSaida);
   layout->addWidget(grpLayout);
   layout->addLayout(buttons);
-  setMinimumWidth(420);
+  setMinimumWidth(520);
 
   connect(EdtArquivo, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
   connect(EdtPersonalizado, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });

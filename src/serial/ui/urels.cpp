@@ -109,7 +109,7 @@ void TfrmRels::BuildComponents() {
   lvRels->setObjectName(QStringLiteral("lvRels"));
   lvRels->setViewMode(QListView::IconMode);
   lvRels->setIconSize(QSize(64, 98));
-  lvRels->setGridSize(QSize(172, 160));
+  lvRels->setGridSize(QSize(176, 184));
   lvRels->setResizeMode(QListView::Adjust);
   lvRels->setMovement(QListView::Static);
   lvRels->setWordWrap(true);
