@@ -38,7 +38,7 @@ std::string ExpectedNewFile(const std::string& numero, const std::string& descri
 TEST_F(ClockFileTest, NewClockFileHoldsTheAttributesThen450ZeroKeysInOrder) {
   CreateClockFile(2, "COM3", "Portaria");
   const std::string name = ClockFileName(2);
-  EXPECT_EQ(name, WorkDir + "Banco/02.ini");
+  EXPECT_EQ(name, WorkDir + "Banco" + WorkDir.back() + "02.ini");
   const std::string bytes = test::ReadFile(name);
   EXPECT_EQ(bytes, ExpectedNewFile("02", "Portaria", "COM3"));
   EXPECT_EQ(bytes.substr(0, 60), "[Atributos]\r\nNumero=02\r\nDescri\xE7" "ao=Portaria\r\nPorta=COM3\r\n[Hor");
