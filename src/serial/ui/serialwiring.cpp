@@ -1,7 +1,10 @@
 #include "app/ui/mainactions.h"
+#include "serial/ui/urels.h"
 
 namespace lumen {
 
-void WireSerialActions(MainWindowActions& /*actions*/) {}
+void WireSerialActions(MainWindowActions& actions) {
+  actions.openClockList = [](QWidget* mainWindow) { AbreRelogios(mainWindow); };
+}
 
 }  // namespace lumen

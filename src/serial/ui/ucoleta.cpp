@@ -1,0 +1,163 @@
+#include "serial/ui/ucoleta.h"
+
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/core/fileutil.h"
+#include "app/core/messages.h"
+#include "app/core/settings.h"
+#include "app/core/translation.h"
+#include "serial/ui/userial.h"
+
+namespace lumen {
+
+TfrmColeta* frmColeta = nullptr;
+
+namespace {
+
+QString Tr(const char* key) { return QString::fromStdString(Translate(key)); }
+
+std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+QToolButton* BrowseButton(int tag, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setText(QStringLiteral("..."));
+  button->setProperty("tag", tag);
+  return button;
+}
+
+}  // namespace
+
+TfrmColeta::TfrmColeta(QWidget* parent) : QDialog(parent) {
+  openFile = [](const QString& fileName) { return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); };
+  BuildComponents();
+  ApplyWindowTranslations();
+}
+
+TfrmColeta::~TfrmColeta() {
+  if (frmColeta == this) frmColeta = nullptr;
+}
+
+void TfrmColeta::BuildComponents() {
+  setObjectName(QStringLiteral("frmColeta"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setSpacing(4);
+
+  grpArqSaida = new QGroupBox(this);
+  EdtArquivo = new QLineEdit(grpArqSaida);
+  bbtnArq = BrowseButton(0, grpArqSaida);
+  auto* outputRow = new QHBoxLayout(grpArqSaida);
+  outputRow->setContentsMargins(4, 2, 4, 2);
+  outputRow->addWidget(EdtArquivo, 1);
+  outputRow->addWidget(bbtnArq);
+
+  grpLayout = new QGroupBox(this);
+  EdtPersonalizado = new QLineEdit(grpLayout);
+  bbtnPers = BrowseButton(1, grpLayout);
+  auto* layoutRow = new QHBoxLayout(grpLayout);
+  layoutRow->setContentsMargins(4, 2, 4, 2);
+  layoutRow->addWidget(EdtPersonalizado, 1);
+  layoutRow->addWidget(bbtnPers);
+
+  btnVisualisar = new QPushButton(this);
+  btnCancelar = new QPushButton(this);
+  btnColetar = new QPushButton(this);
+  for (QPushButton* button : {btnVisualisar, btnCancelar, btnColetar}) button->setAutoDefault(false);
+  btnColetar->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnVisualisar);
+  buttons->addStretch(1);
+  buttons->addWidget(btnCancelar);
+  buttons->addWidget(btnColetar);
+
+  layout->addWidget(grpArqSaida);
+  layout->addWidget(grpLayout);
+  layout->addLayout(buttons);
+  setMinimumWidth(520);
+
+  connect(EdtArquivo, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+  connect(EdtPersonalizado, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+  for (QToolButton* browse : {bbtnArq, bbtnPers})
+    connect(browse, &QToolButton::clicked, this, [this, browse] { bbtnArqClick(browse->property("tag").toInt()); });
+  connect(btnColetar, &QPushButton::clicked, this, [this] { btnColetarClick(); });
+  connect(btnVisualisar, &QPushButton::clicked, this, [this] { btnVisualisarClick(); });
+  connect(btnCancelar, &QPushButton::clicked, this, [this] { btnCancelarClick(); });
+}
+
+void TfrmColeta::ApplyWindowTranslations() {
+  setWindowTitle(Tr("COLETA"));
+  btnColetar->setText(Tr("COLETAR"));
+  btnCancelar->setText(Tr("CANCELAR"));
+  btnVisualisar->setText(Tr("VISUALIZAR"));
+  grpArqSaida->setTitle(Tr("ESPECIFIQUE ONDE SERA GRAVADO O ARQUIVO"));
+  grpLayout->setTitle(Tr("PERSONALIZAR CONFORME"));
+}
+
+void TfrmColeta::showEvent(QShowEvent* event) {
+  EdtArquivo->setText(QString::fromStdString(Settings.ArquivoSaida));
+  EdtPersonalizado->setText(QString::fromStdString(Settings.ArqPersonal));
+  UpdateButtons();
+  adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  QDialog::showEvent(event);
+}
+
+// A collection without an output name or a layout would read the clock and
+// convert nothing: the button waits for both.
+void TfrmColeta::UpdateButtons() {
+  btnColetar->setEnabled(!EdtArquivo->text().trimmed().isEmpty() && FileExists(Text(EdtPersonalizado)));
+}
+
+void TfrmColeta::bbtnArqClick(int tag) {
+  if (tag == 0) EdtArquivo->setText(QString::fromStdString(ChooseFile(0)));
+  else if (tag == 1) EdtPersonalizado->setText(QString::fromStdString(ChooseFile(1)));
+}
+
+void TfrmColeta::btnColetarClick() {
+  if (!btnColetar->isEnabled()) return;
+  Settings.ArquivoSaida = Text(EdtArquivo);
+  Settings.ArqPersonal = Text(EdtPersonalizado);
+  SyncSettings(true);
+  TfrmSerial* serial = SerialWindow(this);
+  serial->NumeroRelogio = NumeroRelogio;
+  serial->Porta = Porta;
+  serial->ColetarRegistros = true;
+  serial->exec();
+}
+
+void TfrmColeta::btnVisualisarClick() {
+  // The setting, not the edit: a typed name becomes the setting when a
+  // collection starts or the file is chosen through the browse button.
+  const std::string& name = Settings.ArquivoSaida;
+  if (!FileExists(name)) {
+    ShowMessageBox(Translate("ARQUIVO NÃO EXISTE") + "\r" + name, 0);
+    return;
+  }
+  if (!openFile || !openFile(QString::fromStdString(name)))
+    ShowMessageBox(Translate("NÃO FOI POSSÍVEL ABRIR O ARQUIVO") + "\r" + name, 0);
+}
+
+void TfrmColeta::btnCancelarClick() { close(); }
+
+void AbreColeta(QWidget* parent, int numeroRelogio, const std::string& porta) {
+  if (!frmColeta) frmColeta = new TfrmColeta(parent);
+  frmColeta->NumeroRelogio = numeroRelogio;
+  frmColeta->Porta = porta;
+  frmColeta->exec();
+}
+
+}  // namespace lumen
