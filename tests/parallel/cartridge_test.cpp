@@ -11,7 +11,7 @@
 #include "fakeport.h"
 #include "parallel/core/cartridge.h"
 #include "parallel/core/collection.h"
-#include "parallel/scanner/cartridgemessage.h"
+#include "records/core/cartridgemessage.h"
 #include "scriptedmessages.h"
 #include "testenv.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/core/messages.h"
 #include "parallel/core/cartridge.h"
-#include "parallel/scanner/cartridgemessage.h"
+#include "records/core/cartridgemessage.h"
 #include "scriptedmessages.h"
 #include "simcartridge.h"
 

@@ -14,7 +14,7 @@
 #include "app/core/settings.h"
 #include "app/core/translation.h"
 #include "app/ui/mainactions.h"
-#include "parallel/scanner/cartridgemessage.h"
+#include "records/core/cartridgemessage.h"
 #include "parallel/ui/uarquivo.h"
 #include "scriptedmessages.h"
 #include "simcartridge.h"

@@ -9,7 +9,7 @@
 #include "parallel/core/cartridge.h"
 #include "parallel/core/collection.h"
 #include "parallel/device/portlibrary.h"
-#include "parallel/scanner/cartridgemessage.h"
+#include "records/core/cartridgemessage.h"
 
 namespace lumen {
 namespace {
@@ -136,7 +136,7 @@ int ParallelCollect(const std::vector<std::string>& args) {
   std::cout << "collected " << result.total << '\n';
   if (result.linesLost) return kExitLinesLost;
   if (result.total <= 0) {
-    cli::PrintStatus(CartridgeMessage(5));
+    cli::PrintStatus(CartridgeMessage(kMsgNothingToCollect));
     return cli::kExitOk;
   }
   if (!eraseAfter) return cli::kExitOk;

@@ -9,8 +9,8 @@
 #include "app/core/translation.h"
 #include "parallel/core/cartridge.h"
 #include "parallel/core/portaccess.h"
-#include "parallel/scanner/cartridgemessage.h"
-#include "parallel/scanner/scanner.h"
+#include "records/core/cartridgemessage.h"
+#include "records/core/scanner.h"
 #include "records/core/conversion.h"
 #include "records/core/rawcopy.h"
 
@@ -48,7 +48,7 @@ bool CollectFromCartridge(const std::string& layoutFile, const std::string& outp
   result.chips = chips;
   if (chips <= 0) {
     cursor.Restore();
-    ShowNotice(CartridgeMessage(3), 0);
+    ShowNotice(CartridgeMessage(kMsgNoCartridge), kNoticeInformation);
     return false;
   }
 
@@ -57,7 +57,7 @@ bool CollectFromCartridge(const std::string& layoutFile, const std::string& outp
     const auto chipNumber = static_cast<std::uint8_t>(chip);
     if (!ReadChipBlock(block.data(), port, chipNumber, 0, static_cast<int>(kChipBlockSize))) {
       cursor.Restore();
-      ShowNotice(CartridgeMessage(6), 0);
+      ShowNotice(CartridgeMessage(kMsgCannotRead), kNoticeInformation);
       return false;
     }
     ++result.chipsRead;
@@ -92,15 +92,15 @@ void ReportCartridgeCollection(const CartridgeCollection& result) {
       std::string text = Translate("FORAO COLETADOS %s REGISTROS DO CARTUCHO");
       const auto at = text.find("%s");
       if (at != std::string::npos) text.replace(at, 2, std::to_string(result.total));
-      ShowNotice(text, 0);
+      ShowNotice(text, kNoticeInformation);
     }
     return;
   }
   if (result.total <= 0) {
-    ShowNotice(CartridgeMessage(5), 0);
+    ShowNotice(CartridgeMessage(kMsgNothingToCollect), kNoticeInformation);
     return;
   }
-  if (ShowNotice(CartridgeMessage(7, std::to_string(result.total)), 1) == kResultYes) LimparCartucho();
+  if (ShowNotice(CartridgeMessage(kMsgCollectedEraseOffer, std::to_string(result.total)), kNoticeQuestion) == kResultYes) LimparCartucho();
 }
 
 }  // namespace lumen

@@ -101,14 +101,14 @@ int ConvertText(const std::vector<std::string>& args) {
   if (source == destination) throw cli::UsageError("SOURCE and DEST must differ");
 
   if (!FileExists(*layoutFile)) {
-    ShowNotice(Translate("ARQUIVO NÃO EXISTE") + " " + *layoutFile, 0);
+    ShowNotice(Translate("ARQUIVO NÃO EXISTE") + " " + *layoutFile, kNoticeInformation);
     return kExitLayoutMissing;
   }
   Layout layout{};
   try {
     ReadLayout(*layoutFile, layout);
   } catch (const std::exception& e) {
-    ShowNotice(e.what(), 3);
+    ShowNotice(e.what(), kNoticeStop);
     return kExitRunError;
   }
   TRegistros record{};
@@ -116,7 +116,7 @@ int ConvertText(const std::vector<std::string>& args) {
   try {
     result = ConvertTextFile(source, destination, layout, record);
   } catch (const std::exception& e) {
-    ShowNotice(e.what(), 3);
+    ShowNotice(e.what(), kNoticeStop);
     return kExitSourceUnreadable;
   }
   std::cout << result.written << " lines written to " << destination << '\n';

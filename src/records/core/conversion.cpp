@@ -11,7 +11,7 @@
 #include "app/core/settings.h"
 #include "app/core/translation.h"
 #include "decryption.h"
-#include "parallel/scanner/scanner.h"
+#include "scanner.h"
 
 namespace lumen {
 namespace {
@@ -29,11 +29,6 @@ void ReplaceColumns(std::string& line, int column, int width, const std::string&
 std::string FromOrigin(const std::string& badge, int origin) {
   const std::size_t start = origin > 1 ? static_cast<std::size_t>(origin - 1) : 0;
   return start >= badge.size() ? std::string() : badge.substr(start);
-}
-
-void ReplaceCount(std::string& text, int count) {
-  const auto pos = text.find("%s");
-  if (pos != std::string::npos) text.replace(pos, 2, std::to_string(count));
 }
 
 }  // namespace
@@ -148,7 +143,7 @@ ConversionRun ConvertCollected(std::uint8_t clockNumber) {
     DecryptionKey key{};
     if (decrypt) key = LoadDecryptionKey();
     if (!FileExists(Settings.ArqPersonal)) {
-      ShowNotice(Translate("ARQUIVO NÃO EXISTE") + " " + Settings.ArqPersonal, 0);
+      ShowNotice(Translate("ARQUIVO NÃO EXISTE") + " " + Settings.ArqPersonal, kNoticeInformation);
       run.end = ConversionEnd::LayoutMissing;
       return run;
     }
@@ -166,7 +161,7 @@ ConversionRun ConvertCollected(std::uint8_t clockNumber) {
       RecordElement& element = CollectedRecords[i];
       if (decrypt && !DecryptBadge(element, key)) ++run.checkMismatches;
       if (!UnpackRecord(element)) {
-        ShowNotice(Translate("FALHA AO CONVERTER"), 0);
+        ShowNotice(Translate("FALHA AO CONVERTER"), kNoticeInformation);
         run.end = ConversionEnd::UnpackFailed;
         break;
       }
@@ -178,13 +173,13 @@ ConversionRun ConvertCollected(std::uint8_t clockNumber) {
   } catch (const std::exception& e) {
     run.end = ConversionEnd::Error;
     run.error = e.what();
-    ShowNotice(run.error, 3);
+    ShowNotice(run.error, kNoticeStop);
   }
   output.Close();
   if (run.checkMismatches > 0) {
-    std::string text = Translate("%s REGISTROS COM DIGITO VERIFICADOR INVALIDO");
-    ReplaceCount(text, run.checkMismatches);
-    ShowNotice(text, 0);
+    ShowNotice(FillPlaceholder(Translate("%s REGISTROS COM DIGITO VERIFICADOR INVALIDO"),
+                               std::to_string(run.checkMismatches)),
+               kNoticeInformation);
   }
   return run;
 }
@@ -201,14 +196,14 @@ RawCopyResult ConvertRawCopy(const std::string& rawFileName, const std::string& 
     std::error_code ec;
     const auto size = std::filesystem::file_size(PathFromUtf8(rawFileName), ec);
     if (!ec && size > kMaxRawCopySize) {
-      ShowNotice(Translate("DADOS INVALIDOS"), 0);
+      ShowNotice(Translate("DADOS INVALIDOS"), kNoticeInformation);
       result.outcome = RawCopyOutcome::InvalidData;
       return result;
     }
     const std::vector<std::uint8_t> bytes = ReadFileBytes(rawFileName);
     // A raw copy is 11 bytes per record plus the clock number.
     if (bytes.empty() || bytes.size() > kMaxRawCopySize || (bytes.size() - 1) % kRecordSize != 0) {
-      ShowNotice(Translate("DADOS INVALIDOS"), 0);
+      ShowNotice(Translate("DADOS INVALIDOS"), kNoticeInformation);
       result.outcome = RawCopyOutcome::InvalidData;
       return result;
     }
@@ -223,7 +218,7 @@ RawCopyResult ConvertRawCopy(const std::string& rawFileName, const std::string& 
     result.outcome = RawCopyOutcome::Converted;
     result.run = ConvertCollected(clockNumber);
   } catch (const std::exception&) {
-    ShowNotice(Translate("FALHA AO GERAR ARQUIVO DE SAIDA"), 0);
+    ShowNotice(Translate("FALHA AO GERAR ARQUIVO DE SAIDA"), kNoticeInformation);
     result.outcome = RawCopyOutcome::Unreadable;
   }
   return result;

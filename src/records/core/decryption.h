@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "parallel/scanner/scanner.h"
+#include "scanner.h"
 
 namespace lumen {
 

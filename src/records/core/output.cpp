@@ -64,7 +64,7 @@ bool OutputAppender::Append(const std::string& fileName, const std::string& line
     ++failures_;
     if (!reported_) {
       reported_ = true;
-      ShowNotice(OutputUnavailableText(fileName), 0);
+      ShowNotice(OutputUnavailableText(fileName), kNoticeInformation);
     }
   }
   return ok;

@@ -8,7 +8,7 @@
 #include "app/core/errors.h"
 #include "app/core/fileutil.h"
 #include "app/core/settings.h"
-#include "parallel/scanner/scanner.h"
+#include "scanner.h"
 
 namespace lumen {
 

@@ -1,7 +1,7 @@
 #include "serial/core/collection.h"
 
 #include "app/core/errors.h"
-#include "parallel/scanner/scanner.h"
+#include "records/core/scanner.h"
 #include "records/core/rawcopy.h"
 #include "serial/core/status.h"
 

@@ -2,50 +2,50 @@
 
 #include "app/core/messages.h"
 #include "app/core/translation.h"
-#include "parallel/scanner/cartridgemessage.h"
+#include "records/core/cartridgemessage.h"
 
 namespace lumen {
 
 namespace {
 
 void ShowStatusIfFailed() {
-  if (!StatusIsOk()) ShowNotice(StatusSerial, 0);
+  if (!StatusIsOk()) ShowNotice(StatusSerial, kNoticeInformation);
 }
 
 void Collect(SerialExchange& ex, SerialFlags& flags, SerialRunReport& report) {
   const int count = ex.ColetaRegistros();
   report.collectedCount = count;
   if (count > 0 && ex.CollectionSucceeded()) {
-    if (ShowNotice(CartridgeMessage(7, std::to_string(count)), 1) == kResultYes) flags.ApagarRegistros = true;
+    if (ShowNotice(CartridgeMessage(kMsgCollectedEraseOffer, std::to_string(count)), kNoticeQuestion) == kResultYes) flags.ApagarRegistros = true;
   } else if (count > 0) {
     // Records were read but are not all in the output file: say so, and keep
     // them in the clock (the raw copy, when written, holds them too).
     std::string text = StatusSerial;
     if (!ex.LastHandOver().error.empty()) text += "\r" + ex.LastHandOver().error;
-    ShowNotice(text, 0);
+    ShowNotice(text, kNoticeInformation);
   } else if (count == 0) {
-    ShowNotice(CartridgeMessage(5), 0);
+    ShowNotice(CartridgeMessage(kMsgNothingToCollect), kNoticeInformation);
   } else {
-    ShowNotice(StatusSerial, 0);
+    ShowNotice(StatusSerial, kNoticeInformation);
   }
 }
 
 void Erase(SerialExchange& ex, SerialRunReport& report) {
   report.eraseAsked = true;
-  if (ShowNotice(CartridgeMessage(1), 1) != kResultYes) return;
+  if (ShowNotice(CartridgeMessage(kMsgConfirmErase), kNoticeQuestion) != kResultYes) return;
   ex.TestaComunicacao();
   if (!StatusIsOk()) {
-    ShowNotice(StatusSerial, 0);
+    ShowNotice(StatusSerial, kNoticeInformation);
     return;
   }
   report.eraseSent = true;
   ex.ApagaRegistros();
   if (!StatusIsOk()) {
-    ShowNotice(StatusSerial, 0);
+    ShowNotice(StatusSerial, kNoticeInformation);
     return;
   }
   report.eraseSucceeded = true;
-  ShowNotice(CartridgeMessage(4), 0);
+  ShowNotice(CartridgeMessage(kMsgEraseDone), kNoticeInformation);
 }
 
 void ReadDateTime(SerialExchange& ex, const SerialHooks& hooks, SerialRunReport& report) {
