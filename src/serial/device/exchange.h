@@ -1,8 +1,9 @@
 #pragma once
 // The exchange engine of the serial clocks: every operation of the serial
 // window, one request/reply exchange at a time, each with its own opening and
-// closing of the port. Waiting is event-driven (local event loops), so the
-// same engine runs inside the window and in the command line.
+// closing of the port, over the shared serial link at the clocks' line
+// settings. In the main thread the link's waits process events, so the same
+// engine runs inside the window and in the command line.
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -13,7 +14,7 @@
 #include "serial/core/frame.h"
 #include "serial/core/schedules.h"
 #include "serial/core/status.h"
-#include "serial/device/seriallink.h"
+#include "app/device/seriallink.h"
 
 namespace lumen {
 
