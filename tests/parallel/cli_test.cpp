@@ -1,6 +1,8 @@
 // parallel-collect and parallel-erase through the simulated library.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <filesystem>
 
 #include "app/cli/support/cli.h"
@@ -9,6 +11,7 @@
 #include "app/core/settings.h"
 #include "scriptedmessages.h"
 #include "simcartridge.h"
+#include "parallel/device/portlibrary.h"
 
 namespace lumen {
 namespace {
@@ -103,6 +106,44 @@ TEST_F(ParallelCliTest, StatusesForPortReadFailureLostLinesAndMissingLayout) {
   Settings.PortaParalela = kPortLpt2;
   EXPECT_EQ(Run("parallel-erase", {"--confirm-erase"}), cli::kExitNoDevice);
   EXPECT_EQ(Run("parallel-erase", {"--confirm-erase", "--port", "lpt1"}), 0);
+}
+
+// lumencerto-cli as users start it: a process of its own, with its own home
+// folder (settings, documents) and the library search path it is given.
+struct ProgramRun {
+  int status = -1;
+  std::string out, err;
+};
+
+ProgramRun RunProgram(const QStringList& args, const std::string& home, const std::string& librarySearchPath,
+                      const std::string& simulatorFolder = {}) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", QString::fromStdString(home));
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/.config"));
+  env.insert("LD_LIBRARY_PATH", QString::fromStdString(librarySearchPath));
+  if (simulatorFolder.empty()) env.remove(kSimulatorDirVariable);
+  else env.insert(kSimulatorDirVariable, QString::fromStdString(simulatorFolder));
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(LUMEN_CLI), args);
+  ProgramRun run;
+  if (!process.waitForFinished(60000)) return run;
+  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = process.readAllStandardOutput().toStdString();
+  run.err = process.readAllStandardError().toStdString();
+  return run;
+}
+
+TEST(ParallelProgram, ALibraryOnTheSearchPathIsUsedWhateverSitsBesideTheProgram) {
+  // The project's stand-in lies beside the program, as in every build tree.
+  ASSERT_TRUE(IsPortLibraryStandIn(DirectoryPart(LUMEN_CLI) + kPortLibraryFileName));
+  test::TempDir home;
+  const std::string output = home.file("out.txt");
+  const ProgramRun run = RunProgram({"parallel-collect", "--output", QString::fromStdString(output)}, home.path(),
+                                    LUMEN_OTHER_LIBRARY_DIR);
+  EXPECT_EQ(run.status, cli::kExitOk) << run.err;
+  EXPECT_EQ(run.out, "collected 3\n");
+  EXPECT_NE(test::ReadFile(output).find(" 09E\r\n"), std::string::npos);  // clock 9 of the other library
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ bool EraseCartridge(std::uint16_t port) {
 
 EraseOutcome EraseCartridgeReporting(std::uint16_t port) {
   if (CartridgePort().CountChip(port) <= 0) {
-    ShowMessageBox(CartridgeMessage(kMsgNoCartridge), kBoxInformation);
+    const std::string reason = CartridgePort().UnavailableReason();
+    if (reason.empty()) ShowMessageBox(CartridgeMessage(kMsgNoCartridge), kBoxInformation);
+    else ShowMessageBox(reason, kBoxWarning);
     return EraseOutcome::NoCartridge;
   }
   if (EraseCartridge(port)) {
