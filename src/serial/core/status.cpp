@@ -4,4 +4,6 @@ namespace lumen {
 
 std::string StatusSerial;
 
+std::string CollectedStatus(int count) { return std::string(kStatusOk) + std::to_string(count) + " registros coletados"; }
+
 }  // namespace lumen

@@ -14,4 +14,8 @@ extern std::string StatusSerial;
 inline bool StatusAllowsTraffic() { return StatusAllowsTraffic(StatusSerial); }
 inline bool StatusIsOk() { return StatusIsOk(StatusSerial); }
 
+// "OK. " + N + " registros coletados" after a collection whose records all
+// reached the output file.
+std::string CollectedStatus(int count);
+
 }  // namespace lumen

@@ -106,8 +106,17 @@ void SerialExchange::Exchange(const Bytes& frame, std::size_t replyLength, bool 
 
 int SerialExchange::ColetaRegistros() {
   int count = -1;
-  handOver_ = {};
+  collection_ = {};
   collected_ = false;
+  const ConversionTarget target = conversionTarget.value_or(TargetFromSettings());
+  collection_.outputFile = target.outputFile;
+  // Records that could not be kept are not asked of the clock.
+  if (const auto refusal = CheckConversionTarget(target)) {
+    StatusSerial = *refusal;
+    collection_.end = CollectionEnd::Refused;
+    collection_.failureText = *refusal;
+    return count;
+  }
   AbrePorta(Porta);
   EnviaPacote(CollectRequest(Address()));
   RecebeBytes(kAckLength);
@@ -124,14 +133,25 @@ int SerialExchange::ColetaRegistros() {
       StatusSerial = Translate("ERRO_TAMANHO_PACOTE");
     } else if (head.count > 0) {
       count = head.count;
-      const std::size_t length = static_cast<std::size_t>(head.count) * kRecordSizeOnWire;
-      handOver_ = HandOverCollectedRecords(RespostaSerial.data() + kAckLength, length, head.count, Address());
-      collected_ = handOver_.Succeeded();
+      CollectedBlock block;
+      block.data = RespostaSerial.data() + kAckLength;
+      block.length = static_cast<std::size_t>(head.count) * kRecordSizeOnWire;
+      block.order = RawCopyOrder::CopyFirst;
+      block.recordCount = head.count;
+      block.clockByte = [this] { return Address(); };
+      const HandOverResult& handed = collection_.blocks.emplace_back(HandOverBlock(block, target));
+      collected_ = handed.status == HandOverStatus::Converted;
       StatusSerial = collected_ ? CollectedStatus(head.count) : Translate("ERRO_COLETA");
+      if (!collected_) collection_.failureText = StatusSerial;
     } else {
       count = 0;
       StatusSerial = Translate("ERRO_SEM_REGISTROS");
     }
+  }
+  if (count < 0) {
+    collection_.end = CollectionEnd::Failed;
+    collection_.failure = openFailed_ ? CollectionFailure::NoDevice : CollectionFailure::Exchange;
+    collection_.failureText = StatusSerial;
   }
   LimpaResposta();
   return count;

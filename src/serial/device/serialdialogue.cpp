@@ -13,21 +13,9 @@ void ShowStatusIfFailed() {
 }
 
 void Collect(SerialExchange& ex, SerialFlags& flags, SerialRunReport& report) {
-  const int count = ex.ColetaRegistros();
-  report.collectedCount = count;
-  if (count > 0 && ex.CollectionSucceeded()) {
-    if (ShowNotice(CartridgeMessage(kMsgCollectedEraseOffer, std::to_string(count)), kNoticeQuestion) == kResultYes) flags.ApagarRegistros = true;
-  } else if (count > 0) {
-    // Records were read but are not all in the output file: say so, and keep
-    // them in the clock (the raw copy, when written, holds them too).
-    std::string text = StatusSerial;
-    if (!ex.LastHandOver().error.empty()) text += "\r" + ex.LastHandOver().error;
-    ShowNotice(text, kNoticeInformation);
-  } else if (count == 0) {
-    ShowNotice(CartridgeMessage(kMsgNothingToCollect), kNoticeInformation);
-  } else {
-    ShowNotice(StatusSerial, kNoticeInformation);
-  }
+  report.collectedCount = ex.ColetaRegistros();
+  // The erase is offered only when every record reached the output file.
+  if (RunCollectionDialogue(ex.LastCollection()).eraseWanted) flags.ApagarRegistros = true;
 }
 
 void Erase(SerialExchange& ex, SerialRunReport& report) {
