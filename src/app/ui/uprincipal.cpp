@@ -32,7 +32,8 @@
 namespace lumen {
 namespace {
 
-constexpr const char* kVersion = "1.51";
+// The version is the project's own (CMakeLists.txt), handed in by the build.
+constexpr const char* kVersion = LUMEN_VERSION;
 std::function<void()> gUsbStopper;
 
 QString Tr(const char* key) { return QString::fromStdString(Translate(key)); }
