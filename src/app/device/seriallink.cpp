@@ -77,7 +77,10 @@ bool SerialLink::Flush(int timeoutMs, Waiting waiting) {
 }
 
 // The one receive loop: take what waits, tell its size, and wait for more
-// until the count is there or the line stays silent for the idle time.
+// until the count is there or the line stays silent for the idle time. Each
+// way a receive ends is one check between the taking and the waiting, so
+// another (an overall deadline, a verdict on the first bytes) goes in beside
+// the idle time-out without touching the rest.
 ReceiveResult SerialLink::Receive(const ReceiveRequest& request) {
   ReceiveResult result;
   if (request.count <= 0) return result;
