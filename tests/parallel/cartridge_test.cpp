@@ -221,6 +221,15 @@ TEST_F(CartridgeTest, NoCartridgeShowsMessage3AndTouchesNoFile) {
   EXPECT_TRUE(RawCopies().empty());
 }
 
+TEST_F(CartridgeTest, ALibraryThatCouldNotBeLoadedIsToldInsteadOfNoCartridge) {
+  port.unavailable = "cannot load\r/opt/lumen/lib_IoComp.so\r(wrong ELF class)";
+  CollectionResult result;
+  EXPECT_FALSE(Collect(result));
+  ReportCartridgeCollection(result);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, port.unavailable);  // the file name whole
+}
+
 TEST_F(CartridgeTest, ARawCopyThatCannotBeWrittenStopsTheCollectionAndIsTold) {
   port.chips = {ChipImage(2), ChipImage(3)};
   WorkDir = env.documents.file("gone") + "/";  // the raw copy has nowhere to go

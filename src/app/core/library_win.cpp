@@ -1,5 +1,8 @@
 // Run-time libraries through LoadLibrary: DLLs whose exports use the standard
 // Windows convention on 32-bit Windows.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <string>

@@ -1,6 +1,9 @@
-#include <windows.h>
-
 #include "app/device/serialport.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 namespace lumen {
 

@@ -49,6 +49,7 @@ bool CollectFromCartridge(std::uint16_t port, const ConversionTarget& target, Co
     result.end = CollectionEnd::Failed;
     result.failure = CollectionFailure::NoDevice;
     result.failureText = reason.empty() ? CartridgeMessage(kMsgNoCartridge) : reason;
+    result.failureTextWhole = !reason.empty();  // it names the library's file
     return false;
   }
   result.blockCount = chips;

@@ -73,6 +73,7 @@ bool CollectionResult::AllWritten() const {
 DialogueOutcome RunCollectionDialogue(const CollectionResult& result, MessageForm form) {
   DialogueOutcome outcome;
   const std::string written = std::to_string(result.RecordsWritten());
+  const std::string failure = result.failureTextWhole ? result.failureText : Part(result.failureText, form);
 
   if (result.end == CollectionEnd::Refused) {
     // File names in it: shown whole, never broken at their dots.
@@ -83,7 +84,7 @@ DialogueOutcome RunCollectionDialogue(const CollectionResult& result, MessageFor
   if (result.end == CollectionEnd::Failed) {
     const std::string shortfall = Shortfall(result, form);
     if (result.RecordsWritten() == 0 && shortfall.empty()) {
-      Show(Part(result.failureText, form), form, kNoticeInformation, kBoxInformation);
+      Show(failure, form, kNoticeInformation, kBoxInformation);
       return outcome;
     }
     // Earlier blocks reached the output file: say which block failed and what
@@ -94,7 +95,7 @@ DialogueOutcome RunCollectionDialogue(const CollectionResult& result, MessageFor
                                                       std::to_string(result.failedBlock + 1)),
                                       std::to_string(result.blockCount)),
                       form));
-    else Join(text, Part(result.failureText, form));
+    else Join(text, failure);
     Join(text, Part(FillPlaceholder(Translate("%s REGISTROS DOS CHIPS ANTERIORES FORAM GRAVADOS"), written), form));
     Join(text, shortfall);
     Join(text, Part(Translate("O CARTUCHO NAO FOI APAGADO"), form));
@@ -105,7 +106,7 @@ DialogueOutcome RunCollectionDialogue(const CollectionResult& result, MessageFor
   if (!result.AllWritten()) {
     // Records that missed the output file live only on the device and in the
     // raw copies: tell it once, and offer no erase.
-    std::string text = Part(result.failureText, form);
+    std::string text = failure;
     Join(text, Shortfall(result, form));
     if (result.RecordsWritten() > 0)
       Join(text, Part(FillPlaceholder(Translate("FORAO COLETADOS %s REGISTROS DO CARTUCHO"), written), form));

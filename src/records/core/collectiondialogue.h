@@ -31,6 +31,8 @@ struct CollectionResult {
   // Refused, Failed: what the path has to say. Completed: a status of the
   // path's own to show when not every record reached the output file.
   std::string failureText;
+  // The failure text holds file names: shown as it stands, never broken at its dots.
+  bool failureTextWhole = false;
   int failedBlock = -1;  // Failed while reading this block (0-based); -1 otherwise
   int blockCount = 0;    // blocks the device has (chips), 0 when not known
   std::string outputFile;
