@@ -10,7 +10,7 @@
 
 #include "app/core/fileutil.h"
 #include "app/core/settings.h"
-#include "parallel/scanner/scanner.h"
+#include "records/core/scanner.h"
 #include "records/core/conversion.h"
 
 namespace {

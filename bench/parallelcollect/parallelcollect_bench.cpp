@@ -122,16 +122,16 @@ BENCHMARK(BM_ReadEightChips)->Unit(benchmark::kMillisecond);
 void BM_CollectEightFullChips(benchmark::State& state) {
   Fixture& f = Setup();
   if (!f.library->Available()) state.SkipWithError("simulated library not loaded");
-  CartridgeCollection result;
+  CollectionResult result;
   for (auto _ : state) {
     state.PauseTiming();
     f.ClearOutputs();
     state.ResumeTiming();
-    if (!CollectFromCartridge(Settings.ArqPersonal, Settings.ArquivoSaida, result))
+    if (!CollectFromCartridge(Settings.PortaParalela, TargetFromSettings(), result))
       state.SkipWithError("collection failed");
   }
-  if (result.total != kChips * kRecordsPerChip) state.SkipWithError("not every record was collected");
-  state.counters["records"] = result.total;
+  if (result.Counted() != kChips * kRecordsPerChip) state.SkipWithError("not every record was collected");
+  state.counters["records"] = result.Counted();
 }
 BENCHMARK(BM_CollectEightFullChips)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -28,24 +28,13 @@ using test::ScriptedMessages;
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = ProgramSettings{};
-    const std::string docs = documents.path();
-    SetDocumentsFolderProvider([docs] { return docs; });
-    SetProgramDirectories({program.path()});
-    SetSettingsStore(&store);
     for (const char* name : {"ptBrasil.rez", "espan.rez", "eng.rez"})
       std::filesystem::copy_file(std::string(LUMEN_DATA_DIR) + "/" + name, program.file(name));
     actions.openParallelCollection = [this](QWidget*) { ++opened["collect"]; };
     actions.openLayoutEditor = [this](QWidget*) { ++opened["layout"]; };
     actions.eraseParallelCartridge = [this](QWidget*) { ++opened["erase"]; };
   }
-  void TearDown() override {
-    ReleaseTranslationComponent();
-    SetSettingsStore(nullptr);
-    SetProgramDirectories({});
-    SetDocumentsFolderProvider(nullptr);
-    Settings = ProgramSettings{};
-  }
+  void TearDown() override { ReleaseTranslationComponent(); }
   std::unique_ptr<TFrmCerto> Open(QStringList args = {},
                                   std::function<bool(const QStringList&)> commandLine = {}) {
     Settings = ProgramSettings{};
@@ -79,8 +68,10 @@ class MainWindowTest : public ::testing::Test {
   }
 
   ScriptedMessages messages;
-  test::TempDir documents, program;
-  MemorySettingsStore store;
+  test::TestEnvironment env{test::FoldersOnly{}};
+  test::TempDir& documents = env.documents;
+  test::TempDir& program = env.program;
+  MemorySettingsStore& store = env.store;
   MainWindowActions actions;
   std::map<std::string, int> opened;
 };

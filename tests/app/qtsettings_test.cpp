@@ -16,21 +16,16 @@ class QtSettingsTest : public ::testing::Test {
   void SetUp() override {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(user.path()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, QString::fromStdString(machine.path()));
-    Settings = ProgramSettings{};
-    const std::string docs = documents.path();
-    SetDocumentsFolderProvider([docs] { return docs; });
-    SetSettingsStore(&store);
-  }
-  void TearDown() override {
-    SetSettingsStore(nullptr);
-    SetDocumentsFolderProvider(nullptr);
+    SetSettingsStore(&store);  // the real store instead of the memory one
   }
   QSettings Machine() {
     return QSettings(QSettings::NativeFormat, QSettings::SystemScope, "Tarko", "LumenCerto");
   }
   QSettings User() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tarko", "LumenCerto"); }
 
-  test::TempDir user, machine, documents;
+  test::TempDir user, machine;
+  test::TestEnvironment env{test::FoldersOnly{}};
+  test::TempDir& documents = env.documents;
   QtSettingsStore store;
 };
 

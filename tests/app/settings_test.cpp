@@ -17,27 +17,15 @@ using test::TempDir;
 // A first run against empty folders, with one shipped layout beside the program.
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Settings = ProgramSettings{};
-    const std::string docs = documents.path();
-    SetDocumentsFolderProvider([docs] { return docs; });
-    SetProgramDirectories({program.path()});
-    SetSettingsStore(&store);
-    test::WriteFile(program.file("LayOut LumenCerto.lsf"), "shipped");
-  }
-  void TearDown() override {
-    SetSettingsStore(nullptr);
-    SetProgramDirectories({});
-    SetDocumentsFolderProvider(nullptr);
-    Settings = ProgramSettings{};
-  }
+  void SetUp() override { test::WriteFile(program.file("LayOut LumenCerto.lsf"), "shipped"); }
   std::string Work() const { return documents.path() + "/LumenCerto/"; }
   StoredValue User(const std::string& name) { return *store.ReadUser(name); }
 
   ScriptedMessages messages;
-  TempDir documents;
-  TempDir program;
-  MemorySettingsStore store;
+  test::TestEnvironment env{test::FoldersOnly{}};
+  TempDir& documents = env.documents;
+  TempDir& program = env.program;
+  MemorySettingsStore& store = env.store;
 };
 
 TEST_F(SettingsTest, FirstRunCreatesFoldersCopiesLayoutsAndStoresDefaults) {

@@ -8,10 +8,11 @@
 #include "app/core/fileutil.h"
 #include "app/core/messages.h"
 #include "app/core/settings.h"
+#include "app/core/translation.h"
 #include "fakeport.h"
 #include "parallel/core/cartridge.h"
 #include "parallel/core/collection.h"
-#include "parallel/scanner/cartridgemessage.h"
+#include "records/core/cartridgemessage.h"
 #include "scriptedmessages.h"
 #include "testenv.h"
 
@@ -30,25 +31,15 @@ std::vector<std::string> RawCopies() {
   return names;
 }
 
-int Lines(const std::string& file) {
-  const std::string text = test::ReadFile(file);
-  int n = 0;
-  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++n;
-  return n;
-}
-
 class CartridgeTest : public ::testing::Test {
  protected:
   CartridgeTest() {
-    std::filesystem::copy_file(PathFromUtf8(std::string(LUMEN_DATA_DIR) + "/LayOut LumenCerto.lsf"),
-                               PathFromUtf8(Settings.ArqPersonal));
+    test::CopyShippedLayout(Settings.ArqPersonal);
     SetCartridgePort(&port);
   }
   ~CartridgeTest() override { SetCartridgePort(nullptr); }
 
-  bool Collect(CartridgeCollection& result) {
-    return CollectFromCartridge(Settings.ArqPersonal, Settings.ArquivoSaida, result);
-  }
+  bool Collect(CollectionResult& result) { return CollectFromCartridge(888, TargetFromSettings(), result); }
 
   test::TestEnvironment env;
   test::ScriptedMessages messages;
@@ -148,11 +139,12 @@ TEST_F(CartridgeTest, EraseCommandAsksFirstAndReportsTheOutcome) {
 
 TEST_F(CartridgeTest, CollectionStopsAtTheFirstBlankChipAndNeverReadsTheRest) {
   port.chips = {ChipImage(5, 42), ChipImage(0), ChipImage(9)};
-  CartridgeCollection result;
+  CollectionResult result;
 
   ASSERT_TRUE(Collect(result));
-  EXPECT_EQ(result.total, 5);
-  EXPECT_EQ(result.chipsRead, 2);
+  EXPECT_EQ(result.Counted(), 5);
+  EXPECT_EQ(result.blocks.size(), 2u);
+  EXPECT_EQ(result.blockCount, 3);
   EXPECT_FALSE(port.ReadChip(2));
   // Chip 0: the whole block from 0, then the clock byte; chip 1: the block only.
   ASSERT_EQ(port.reads.size(), 3u);
@@ -162,7 +154,7 @@ TEST_F(CartridgeTest, CollectionStopsAtTheFirstBlankChipAndNeverReadsTheRest) {
   EXPECT_EQ(port.reads[1].count, 1u);
   EXPECT_EQ(port.reads[2].chip, 1u);
 
-  EXPECT_EQ(Lines(Settings.ArquivoSaida), 5);
+  EXPECT_EQ(test::CrLfLines(Settings.ArquivoSaida), 5);
   EXPECT_NE(test::ReadFile(Settings.ArquivoSaida).find(" 42E\r\n"), std::string::npos);  // the clock number
   const auto copies = RawCopies();
   ASSERT_EQ(copies.size(), 1u);
@@ -177,49 +169,91 @@ TEST_F(CartridgeTest, CollectionStopsAtTheFirstBlankChipAndNeverReadsTheRest) {
   EXPECT_TRUE(port.writes.empty());
 }
 
-TEST_F(CartridgeTest, AFailedReadOfALaterChipShowsMessage6AfterEarlierChipsWereConverted) {
-  port.chips = {ChipImage(3), ChipImage(4), ChipImage(2)};
-  port.failRead = {1};
-  CartridgeCollection result;
+TEST_F(CartridgeTest, AFailedReadOfTheFirstChipShowsMessage6) {
+  port.chips = {ChipImage(3), ChipImage(4)};
+  port.failRead = {0};
+  CollectionResult result;
 
   EXPECT_FALSE(Collect(result));
+  ReportCartridgeCollection(result);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{Notice(6)});
-  EXPECT_EQ(Lines(Settings.ArquivoSaida), 3);
+  EXPECT_EQ(messages.shown[0].style.icon, BoxIcon::Information);
+  EXPECT_FALSE(FileExists(Settings.ArquivoSaida));
+  EXPECT_FALSE(port.ReadChip(1));
+}
+
+// Chips before the failing one are already in the output file: the user is
+// told which chip failed and how many records were written, with a warning,
+// and nothing offers to erase the cartridge.
+TEST_F(CartridgeTest, AFailedReadOfALaterChipNamesTheChipAndTheRecordsWritten) {
+  port.chips = {ChipImage(3), ChipImage(4), ChipImage(2)};
+  port.failRead = {1};
+  CollectionResult result;
+
+  EXPECT_FALSE(Collect(result));
+  EXPECT_EQ(test::CrLfLines(Settings.ArquivoSaida), 3);
   EXPECT_EQ(RawCopies().size(), 1u);
   EXPECT_FALSE(port.ReadChip(2));
+
+  messages.answers = {kResultYes, kResultYes};
+  ReportCartridgeCollection(result);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].style.icon, BoxIcon::Warning);
+  EXPECT_EQ(messages.shown[0].style.buttons, BoxButtons::Ok);
+  const std::string& text = messages.shown[0].text;
+  EXPECT_NE(text.find(FillPlaceholder(FillPlaceholder(Translate("NAO FOI POSSIVEL LER O CHIP %s DE %s"), "2"), "3")),
+            std::string::npos);
+  EXPECT_NE(text.find(FillPlaceholder(Translate("%s REGISTROS DOS CHIPS ANTERIORES FORAM GRAVADOS"), "3")),
+            std::string::npos);
+  EXPECT_TRUE(port.writes.empty());
 }
 
 TEST_F(CartridgeTest, NoCartridgeShowsMessage3AndTouchesNoFile) {
-  CartridgeCollection result;
+  CollectionResult result;
   std::vector<bool> cursor;
-  EXPECT_FALSE(CollectFromCartridge(Settings.ArqPersonal, Settings.ArquivoSaida, result,
-                                    [&](bool busy) { cursor.push_back(busy); }));
-  EXPECT_EQ(result.chips, 0);
+  EXPECT_FALSE(CollectFromCartridge(888, TargetFromSettings(), result, [&](bool busy) { cursor.push_back(busy); }));
+  EXPECT_EQ(result.failure, CollectionFailure::NoDevice);
+  EXPECT_EQ(cursor, (std::vector<bool>{true, false}));  // given back before any message
+  EXPECT_EQ(messages.pumps, 1);
+  ReportCartridgeCollection(result);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{Notice(3)});
   EXPECT_FALSE(FileExists(Settings.ArquivoSaida));
   EXPECT_TRUE(RawCopies().empty());
-  EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
-  EXPECT_EQ(messages.pumps, 1);
 }
 
-TEST_F(CartridgeTest, ARawCopyThatCannotBeWrittenStopsTheCollectionAndGivesTheCursorBack) {
+TEST_F(CartridgeTest, ALibraryThatCouldNotBeLoadedIsToldInsteadOfNoCartridge) {
+  port.unavailable = "cannot load\r/opt/lumen/lib_IoComp.so\r(wrong ELF class)";
+  CollectionResult result;
+  EXPECT_FALSE(Collect(result));
+  ReportCartridgeCollection(result);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, port.unavailable);  // the file name whole
+}
+
+TEST_F(CartridgeTest, ARawCopyThatCannotBeWrittenStopsTheCollectionAndIsTold) {
   port.chips = {ChipImage(2), ChipImage(3)};
   WorkDir = env.documents.file("gone") + "/";  // the raw copy has nowhere to go
-  CartridgeCollection result;
+  CollectionResult result;
   std::vector<bool> cursor;
-  EXPECT_THROW(CollectFromCartridge(Settings.ArqPersonal, Settings.ArquivoSaida, result,
-                                    [&](bool busy) { cursor.push_back(busy); }),
-               LumenError);
+  EXPECT_TRUE(CollectFromCartridge(888, TargetFromSettings(), result, [&](bool busy) { cursor.push_back(busy); }));
   EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+  ASSERT_EQ(result.blocks.size(), 1u);
+  EXPECT_EQ(result.blocks[0].status, HandOverStatus::RawCopyFailed);
   EXPECT_FALSE(FileExists(Settings.ArquivoSaida));  // not converted without its raw copy
   EXPECT_FALSE(port.ReadChip(1));
+
+  messages.answers = {kResultYes, kResultYes};
+  ReportCartridgeCollection(result);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_NE(messages.shown[0].text.find(result.blocks[0].error), std::string::npos);
+  EXPECT_TRUE(port.writes.empty());
 }
 
 TEST_F(CartridgeTest, ABlankFirstChipCollectsNothingAndMessage5Follows) {
   port.chips = {ChipImage(0), ChipImage(4)};
-  CartridgeCollection result;
+  CollectionResult result;
   ASSERT_TRUE(Collect(result));
-  EXPECT_EQ(result.total, 0);
+  EXPECT_EQ(result.Counted(), 0);
   EXPECT_TRUE(RawCopies().empty());
   ReportCartridgeCollection(result);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{Notice(5)});
@@ -227,9 +261,9 @@ TEST_F(CartridgeTest, ABlankFirstChipCollectsNothingAndMessage5Follows) {
 
 TEST_F(CartridgeTest, TwoChipsReadWithinOneSecondBothKeepTheirRawCopy) {
   port.chips = {ChipImage(2, 1), ChipImage(3, 2)};
-  CartridgeCollection result;
+  CollectionResult result;
   ASSERT_TRUE(Collect(result));
-  EXPECT_EQ(result.total, 5);
+  EXPECT_EQ(result.Counted(), 5);
   auto copies = RawCopies();
   ASSERT_EQ(copies.size(), 2u);
   std::vector<std::size_t> sizes;
@@ -245,9 +279,9 @@ TEST_F(CartridgeTest, RawCopyKeepsRecordsThatFollowAnErasedSlot) {
   chip[11 + 10] = 0x11;  // two different badges
   chip[22 + 10] = 0x22;
   port.chips = {chip};
-  CartridgeCollection result;
+  CollectionResult result;
   ASSERT_TRUE(Collect(result));
-  EXPECT_EQ(result.total, 2);
+  EXPECT_EQ(result.Counted(), 2);
   const auto copies = RawCopies();
   ASSERT_EQ(copies.size(), 1u);
   const std::string copy = test::ReadFile(copies[0]);
@@ -257,7 +291,7 @@ TEST_F(CartridgeTest, RawCopyKeepsRecordsThatFollowAnErasedSlot) {
 
 TEST_F(CartridgeTest, YesToMessage7AsksMessage1BeforeAnythingIsErased) {
   port.chips = {ChipImage(2), ChipImage(0)};
-  CartridgeCollection result;
+  CollectionResult result;
   ASSERT_TRUE(Collect(result));
 
   messages.answers = {kResultYes, kResultNo};
@@ -272,40 +306,101 @@ TEST_F(CartridgeTest, YesToMessage7AsksMessage1BeforeAnythingIsErased) {
   EXPECT_EQ(port.chips[0], std::vector<std::uint8_t>(kChipSize, 0));
 }
 
-TEST_F(CartridgeTest, AChipWhoseLinesWereLostIsNotCountedAndNoEraseIsOffered) {
-  port.chips = {ChipImage(2), ChipImage(3)};
-  CartridgeCollection result;
+// An output file that refuses lines is told once for the whole cartridge,
+// its name whole, and nothing offers to erase what missed it.
+TEST_F(CartridgeTest, AnUnwritableOutputFileIsToldOnceAndNoEraseIsOffered) {
+  port.chips = std::vector<std::vector<std::uint8_t>>(8, ChipImage(2));
   // A folder where the output file should be: no line can be appended.
-  const std::string output = env.documents.path();
-  ASSERT_TRUE(CollectFromCartridge(Settings.ArqPersonal, output, result));
-  EXPECT_TRUE(result.linesLost);
-  EXPECT_EQ(result.total, 0);
-  EXPECT_EQ(RawCopies().size(), 2u);  // the records survive in the raw copies
+  const std::string output = WorkDir + "saida.v2.txt";
+  std::filesystem::create_directory(PathFromUtf8(output));
+  ConversionTarget target = TargetFromSettings();
+  target.outputFile = output;
+  CollectionResult result;
+  ASSERT_TRUE(CollectFromCartridge(888, target, result));
+  EXPECT_EQ(result.blocks.size(), 8u);
+  EXPECT_EQ(result.LinesLost(), 16);
+  EXPECT_EQ(result.Counted(), 0);
+  EXPECT_EQ(RawCopies().size(), 8u);  // the records survive in the raw copies
+  EXPECT_TRUE(messages.shown.empty());  // nothing per chip
 
-  messages.shown.clear();
   messages.answers = {kResultYes, kResultYes};
   ReportCartridgeCollection(result);
-  EXPECT_TRUE(messages.shown.empty());
-  EXPECT_TRUE(port.writes.empty());
-
-  // Some chips reached the file: their count is shown, still without the question.
-  CartridgeCollection partly;
-  partly.total = 4;
-  partly.linesLost = true;
-  ReportCartridgeCollection(partly);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].style.buttons, BoxButtons::Ok);
-  EXPECT_NE(messages.shown[0].text.find('4'), std::string::npos);
+  EXPECT_NE(messages.shown[0].text.find(" " + output + " "), std::string::npos) << messages.shown[0].text;
   EXPECT_TRUE(port.writes.empty());
 }
 
-TEST_F(CartridgeTest, AConversionFailureOfOneChipLeavesItUncountedAndGoesOn) {
+TEST_F(CartridgeTest, AConversionFailureOfOneChipLeavesItUncountedAndOffersNoErase) {
   port.chips = {ChipImage(2), ChipImage(3)};
-  CartridgeCollection result;
-  ASSERT_TRUE(CollectFromCartridge(WorkDir + "missing.lsf", Settings.ArquivoSaida, result));
-  EXPECT_EQ(result.total, 0);
-  EXPECT_EQ(result.chipsRead, 2);
-  EXPECT_FALSE(result.linesLost);
+  ConversionTarget target = TargetFromSettings();
+  target.layoutFile = WorkDir + "missing.lsf";
+  CollectionResult result;
+  ASSERT_TRUE(CollectFromCartridge(888, target, result));
+  EXPECT_EQ(result.Counted(), 0);
+  EXPECT_EQ(result.blocks.size(), 2u);
+  EXPECT_EQ(result.LinesLost(), 0);
+  messages.shown.clear();
+  messages.answers = {kResultYes, kResultYes};
+  ReportCartridgeCollection(result);
+  for (const auto& box : messages.shown) EXPECT_EQ(box.style.buttons, BoxButtons::Ok);
+  EXPECT_TRUE(port.writes.empty());
+}
+
+// Decryption switched on with no decryption file, or an output file that is
+// the layout: one clear message before the first chip is read; nothing is
+// read and nothing is written.
+TEST_F(CartridgeTest, AnUnsafeTargetIsRefusedBeforeTheCartridgeIsTouched) {
+  port.chips = {ChipImage(2), ChipImage(3)};
+  ConversionTarget noKey = TargetFromSettings();
+  noKey.decrypt = true;
+  noKey.decryptionFile.clear();
+  ConversionTarget intoLayout = TargetFromSettings();
+  intoLayout.outputFile = intoLayout.layoutFile;
+  const std::string layoutBefore = test::ReadFile(intoLayout.layoutFile);
+  struct Case {
+    const char* name;
+    ConversionTarget target;
+    std::string expected;
+  } cases[] = {
+      {"decryption without a file", noKey, Translate("DESCRIPTOGRAFIA ATIVADA SEM ARQUIVO")},
+      {"output into the layout", intoLayout,
+       Translate("O ARQUIVO DE SAIDA E O ARQUIVO DE LAYOUT") + "\r" + intoLayout.layoutFile + "\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScriptedMessages script;
+    CollectionResult result;
+    EXPECT_FALSE(CollectFromCartridge(888, c.target, result));
+    EXPECT_EQ(result.end, CollectionEnd::Refused);
+    ReportCartridgeCollection(result);
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_NE(script.shown[0].text.find(c.expected), std::string::npos) << script.shown[0].text;
+    EXPECT_EQ(port.counts, 0);
+    EXPECT_TRUE(port.reads.empty());
+    EXPECT_TRUE(RawCopies().empty());
+  }
+  EXPECT_FALSE(FileExists(Settings.ArquivoSaida));
+  EXPECT_EQ(test::ReadFile(intoLayout.layoutFile), layoutBefore);
+}
+
+// Nothing in a collection writes the settings: two collections in one process
+// with different output files each write to their own file.
+TEST_F(CartridgeTest, TwoCollectionsWithTheirOwnOutputFilesLeaveTheSettingsAsTheyWere) {
+  port.chips = {ChipImage(2), ChipImage(0)};
+  Settings.Descriptografia = false;
+  const ProgramSettings before = Settings;
+  const std::vector<std::string> outputs = {WorkDir + "first.txt", WorkDir + "second.txt"};
+  for (const std::string& output : outputs) {
+    ConversionTarget target = TargetFromSettings();
+    target.outputFile = output;
+    CollectionResult result;
+    ASSERT_TRUE(CollectFromCartridge(888, target, result));
+  }
+  EXPECT_EQ(test::CrLfLines(outputs[0]), 2);
+  EXPECT_EQ(test::CrLfLines(outputs[1]), 2);
+  EXPECT_FALSE(FileExists(Settings.ArquivoSaida));
+  EXPECT_TRUE(Settings == before);
 }
 
 }  // namespace

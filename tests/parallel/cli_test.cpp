@@ -1,6 +1,8 @@
 // parallel-collect and parallel-erase through the simulated library.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <filesystem>
 
 #include "app/cli/support/cli.h"
@@ -9,6 +11,7 @@
 #include "app/core/settings.h"
 #include "scriptedmessages.h"
 #include "simcartridge.h"
+#include "parallel/device/portlibrary.h"
 
 namespace lumen {
 namespace {
@@ -18,18 +21,18 @@ using test::ChipImage;
 class ParallelCliTest : public ::testing::Test {
  protected:
   ParallelCliTest() : library({test::SimulatedLibraryFile()}) {
-    std::filesystem::copy_file(PathFromUtf8(std::string(LUMEN_DATA_DIR) + "/LayOut LumenCerto.lsf"),
-                               PathFromUtf8(Settings.ArqPersonal));
+    test::CopyShippedLayout(Settings.ArqPersonal);
     SetCartridgePort(&library);
     RegisterParallelCommands(registry);
   }
   ~ParallelCliTest() override { SetCartridgePort(nullptr); }
 
-  // Runs a command; returns its status and keeps its stdout.
-  int Run(const std::string& name, const std::vector<std::string>& args) {
+  // Runs a command through the program's entry point; returns its status and keeps its stdout.
+  int Run(const std::string& name, std::vector<std::string> args) {
     EXPECT_NE(registry.Find(name), nullptr);
+    args.insert(args.begin(), name);
     testing::internal::CaptureStdout();
-    const int status = cli::RunCommand(registry, name, args);
+    const int status = cli::RunProgram(registry, args);
     out = testing::internal::GetCapturedStdout();
     return status;
   }
@@ -75,6 +78,14 @@ TEST_F(ParallelCliTest, CollectKeepsEveryChipsRawCopyAndErasesOnlyWhenAsked) {
   EXPECT_EQ(sim.ChipBytes(1), std::vector<std::uint8_t>(kChipSize, 0));
 }
 
+TEST_F(ParallelCliTest, ABlankCartridgeIsAnEmptyDevice) {
+  sim.SetChips({ChipImage(0), ChipImage(3)});
+  EXPECT_EQ(Run("parallel-collect", {"--erase-after", "--confirm-erase"}), cli::kExitNoRecords);
+  EXPECT_EQ(out, "collected 0\n");
+  EXPECT_EQ(sim.ChipBytes(1), ChipImage(3));  // nothing erased
+  EXPECT_EQ(RawCopies(), 0);
+}
+
 TEST_F(ParallelCliTest, StatusesForPortReadFailureLostLinesAndMissingLayout) {
   sim.SetChips({ChipImage(2), ChipImage(3)});
   sim.Switch("port", "888");
@@ -92,6 +103,7 @@ TEST_F(ParallelCliTest, StatusesForPortReadFailureLostLinesAndMissingLayout) {
       {"unreadable chip 1", {"--erase-after", "--confirm-erase"}, "fail-read-1", cli::kExitUnreadable},
       {"lines lost", {"--output", env.documents.path(), "--erase-after", "--confirm-erase"}, nullptr, cli::kExitLinesLost},
       {"layout missing", {"--layout", WorkDir + "none.lsf"}, nullptr, cli::kExitLayoutMissing},
+      {"output into the layout", {"--output", Settings.ArqPersonal}, nullptr, cli::kExitRefused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,6 +115,53 @@ TEST_F(ParallelCliTest, StatusesForPortReadFailureLostLinesAndMissingLayout) {
   Settings.PortaParalela = kPortLpt2;
   EXPECT_EQ(Run("parallel-erase", {"--confirm-erase"}), cli::kExitNoDevice);
   EXPECT_EQ(Run("parallel-erase", {"--confirm-erase", "--port", "lpt1"}), 0);
+}
+
+// lumencerto-cli as users start it: a process of its own, with its own home
+// folder (settings, documents) and the library search path it is given.
+struct ProgramRun {
+  int status = -1;
+  std::string out, err;
+};
+
+ProgramRun RunProgram(const QStringList& args, const std::string& home, const std::string& librarySearchPath,
+                      const std::string& simulatorFolder = {}) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", QString::fromStdString(home));
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/.config"));
+  env.insert("LD_LIBRARY_PATH", QString::fromStdString(librarySearchPath));
+  if (simulatorFolder.empty()) env.remove(kSimulatorDirVariable);
+  else env.insert(kSimulatorDirVariable, QString::fromStdString(simulatorFolder));
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(LUMEN_CLI), args);
+  ProgramRun run;
+  if (!process.waitForFinished(60000)) return run;
+  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = process.readAllStandardOutput().toStdString();
+  run.err = process.readAllStandardError().toStdString();
+  return run;
+}
+
+TEST(ParallelProgram, ALibraryOnTheSearchPathIsUsedWhateverSitsBesideTheProgram) {
+  // The project's stand-in lies beside the program, as in every build tree.
+  ASSERT_TRUE(IsPortLibraryStandIn(DirectoryPart(LUMEN_CLI) + kPortLibraryFileName));
+  test::TempDir home;
+  const std::string output = home.file("out.txt");
+  const ProgramRun run = RunProgram({"parallel-collect", "--output", QString::fromStdString(output)}, home.path(),
+                                    LUMEN_OTHER_LIBRARY_DIR);
+  EXPECT_EQ(run.status, cli::kExitOk) << run.err;
+  EXPECT_EQ(run.out, "collected 3\n");
+  EXPECT_NE(test::ReadFile(output).find(" 09E\r\n"), std::string::npos);  // clock 9 of the other library
+
+  // With a folder of chip images named, the stand-in serves it: a blank
+  // cartridge is an empty device.
+  test::TempDir chips;
+  test::WriteFile(chips.file("chip0.bin"), std::string(kChipSize, '\0'));
+  const ProgramRun blank = RunProgram({"parallel-collect", "--output", QString::fromStdString(output)}, home.path(),
+                                      LUMEN_OTHER_LIBRARY_DIR, chips.path());
+  EXPECT_EQ(blank.status, cli::kExitNoRecords) << blank.err;
+  EXPECT_EQ(blank.out, "collected 0\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string>
 #include <vector>
 
 #include "parallel/core/portaccess.h"
@@ -43,7 +44,10 @@ class FakePort : public PortAccess {
   int counts = 0;
   long pegaCalls = 0;
 
+  std::string unavailable;  // as a library that is there but could not be loaded
+
   bool Available() const override { return true; }
+  std::string UnavailableReason() const override { return unavailable; }
   std::int32_t CountChip(std::uint32_t p) override {
     ++counts;
     return p == port ? static_cast<std::int32_t>(chips.size()) : 0;

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/core/messages.h"
+#include "app/core/translation.h"
 #include "parallel/core/cartridge.h"
-#include "parallel/scanner/cartridgemessage.h"
+#include "records/core/cartridgemessage.h"
 #include "scriptedmessages.h"
 #include "simcartridge.h"
 
@@ -43,6 +44,30 @@ TEST(PortLibraryTest, AMissingLibraryOrFunctionMeansNoCartridge) {
   PortLibrary library({env.program.file(kPortLibraryFileName), test::SimulatedLibraryFile()});
   EXPECT_TRUE(library.Available());
   EXPECT_EQ(library.CountChip(888), 1);
+}
+
+TEST(PortLibraryTest, ALibraryThatIsThereButCannotBeLoadedIsSaidToBeSo) {
+  test::TestEnvironment env;
+  const std::string broken = env.program.file(kPortLibraryFileName);
+  test::WriteFile(broken, std::string(4096, 'x'));  // not a library at all
+  PortLibrary library({broken, env.program.file("missing") + kPortLibraryFileName});
+  EXPECT_FALSE(library.Available());
+  const std::string reason = library.UnavailableReason();
+  EXPECT_NE(reason.find(Translate("NAO FOI POSSIVEL CARREGAR A BIBLIOTECA") + "\r" + broken), std::string::npos);
+
+  // The erase command tells that, with a warning, instead of "no cartridge".
+  test::ScriptedMessages messages;
+  messages.answers = {kResultYes};
+  SetCartridgePort(&library);
+  EXPECT_EQ(LimparCartucho(), EraseOutcome::NoCartridge);
+  SetCartridgePort(nullptr);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].text, reason);
+  EXPECT_EQ(messages.shown[1].style.icon, BoxIcon::Warning);
+
+  // The stand-in is known by its file, before anything loads it.
+  EXPECT_TRUE(IsPortLibraryStandIn(test::SimulatedLibraryFile()));
+  EXPECT_FALSE(IsPortLibraryStandIn(broken));
 }
 
 TEST(PortLibraryTest, TheSimulatedLibraryIsUsedOnlyWhileItsFolderIsNamed) {

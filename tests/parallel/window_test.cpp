@@ -14,7 +14,7 @@
 #include "app/core/settings.h"
 #include "app/core/translation.h"
 #include "app/ui/mainactions.h"
-#include "parallel/scanner/cartridgemessage.h"
+#include "records/core/cartridgemessage.h"
 #include "parallel/ui/uarquivo.h"
 #include "scriptedmessages.h"
 #include "simcartridge.h"
@@ -26,20 +26,12 @@ using test::ChipImage;
 
 std::string Notice(int number, const std::string& count = {}) { return BreakNoticeText(CartridgeMessage(number, count)); }
 
-int Lines(const std::string& file) {
-  const std::string text = test::ReadFile(file);
-  int n = 0;
-  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++n;
-  return n;
-}
-
 void DeleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 class ParallelWindowTest : public ::testing::Test {
  protected:
   ParallelWindowTest() : library({test::SimulatedLibraryFile()}) {
-    std::filesystem::copy_file(PathFromUtf8(std::string(LUMEN_DATA_DIR) + "/LayOut LumenCerto.lsf"),
-                               PathFromUtf8(Settings.ArqPersonal));
+    test::CopyShippedLayout(Settings.ArqPersonal);
     SetCartridgePort(&library);
     WireParallelActions(actions);
   }
@@ -73,21 +65,45 @@ TEST_F(ParallelWindowTest, ThreeChipsWithChip1BlankConvertChip0OnlyAndNeverReadC
   QTest::keyClick(window.EdtArquivo, Qt::Key_Return);
 
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{Notice(7, "5")});
-  EXPECT_EQ(Lines(Settings.ArquivoSaida), 5);
+  EXPECT_EQ(test::CrLfLines(Settings.ArquivoSaida), 5);
   EXPECT_TRUE(window.isEnabled());
   EXPECT_TRUE(window.btnVisualizar->isEnabled());  // the output file exists now
   EXPECT_EQ(sim.ChipBytes(0), ChipImage(5));
 }
 
-TEST_F(ParallelWindowTest, AFailedReadOfALaterChipShowsMessage6WithEarlierChipsConverted) {
+TEST_F(ParallelWindowTest, AFailedReadOfALaterChipSaysWhichChipAndWhatWasWritten) {
   sim.SetChips({ChipImage(3), ChipImage(4)});
   sim.Switch("fail-read-1");
   TFrmArquivo& window = Window();
 
   window.btnColetar->click();
 
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{Notice(6)});
-  EXPECT_EQ(Lines(Settings.ArquivoSaida), 3);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].style.icon, BoxIcon::Warning);
+  EXPECT_NE(messages.shown[0].text.find(FillPlaceholder(FillPlaceholder(Translate("NAO FOI POSSIVEL LER O CHIP %s DE %s"), "2"), "2")),
+            std::string::npos);
+  EXPECT_NE(messages.shown[0].text.find(FillPlaceholder(Translate("%s REGISTROS DOS CHIPS ANTERIORES FORAM GRAVADOS"), "3")),
+            std::string::npos);
+  EXPECT_EQ(test::CrLfLines(Settings.ArquivoSaida), 3);
+  EXPECT_TRUE(window.isEnabled());
+}
+
+// Cancelling the decryption file's dialog empties the setting and leaves the
+// box checked: the collection says so before reading the cartridge.
+TEST_F(ParallelWindowTest, DecryptionWithoutAFileIsToldOnceBeforeAnyChipIsRead) {
+  sim.SetChips({ChipImage(3), ChipImage(4)});
+  sim.Switch("fail-read-0");  // reading chip 0 would show another message
+  Settings.Descriptografia = true;
+  Settings.ArquivoT.clear();
+  TFrmArquivo& window = Window();
+
+  window.btnColetar->click();
+
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_NE(messages.shown[0].text.find(Translate("DESCRIPTOGRAFIA ATIVADA SEM ARQUIVO")), std::string::npos);
+  EXPECT_FALSE(FileExists(Settings.ArquivoSaida));
+  for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(WorkDir)))
+    EXPECT_NE(entry.path().extension(), ".qvt");
   EXPECT_TRUE(window.isEnabled());
 }
 

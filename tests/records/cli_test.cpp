@@ -25,10 +25,11 @@ class RecordsCliTest : public ::testing::Test {
     layout = WorkDir + "layout.lsf";
     WriteLayout(layout, test::InitialLayout());
   }
-  int Run(const std::string& name, const std::vector<std::string>& args) {
-    const cli::Command* command = registry.Find(name);
-    EXPECT_NE(command, nullptr);
-    return command ? command->run(args) : -1;
+  // Through the program's entry point, as the program runs a command.
+  int Run(const std::string& name, std::vector<std::string> args) {
+    EXPECT_NE(registry.Find(name), nullptr);
+    args.insert(args.begin(), name);
+    return cli::RunProgram(registry, args);
   }
   std::string RawFile(const std::string& bytes) {
     const std::string name = WorkDir + "copy" + std::to_string(files++) + ".qvt";
@@ -102,19 +103,19 @@ TEST_F(RecordsCliTest, ConvertRawExitCodes) {
       {"output not writable", {good, layout, "--output", WorkDir + "dir.txt"}, cli::kExitLinesLost},
       {"no valid record", {RawFile(std::string(11, '\0') + "\x01"), layout}, cli::kExitNoRecords},
   };
-  for (const auto& c : cases) {
-    Settings.Descriptografia = false;  // each run is a process of its own
-    EXPECT_EQ(Run("convert-raw", c.args), c.status) << c.name;
-  }
-  EXPECT_THROW(Run("convert-raw", {good}), cli::UsageError);
-  EXPECT_THROW(Run("convert-raw", {good, layout, "--bogus"}), cli::UsageError);
-  const std::string help = registry.Find("convert-raw")->help;
+  const ProgramSettings before = Settings;
+  for (const auto& c : cases) EXPECT_EQ(Run("convert-raw", c.args), c.status) << c.name;
+  // A run's output file and decryption file are its own: the settings stay.
+  EXPECT_TRUE(Settings == before);
+  EXPECT_EQ(Run("convert-raw", {good}), cli::kExitUsage);
+  EXPECT_EQ(Run("convert-raw", {good, layout, "--bogus"}), cli::kExitUsage);
+  const std::string help = cli::CommandHelp(*registry.Find("convert-raw"));
   // Every status the command can give is listed in its help.
   for (const auto& c : cases) {
-    const std::string code = "  " + std::to_string(c.status) + "  ";
+    const std::string code = "\n  " + std::to_string(c.status) + " ";
     EXPECT_NE(help.find(code), std::string::npos) << code;
   }
-  EXPECT_NE(help.find("  18  "), std::string::npos);
+  EXPECT_NE(help.find("\n  18  "), std::string::npos);
 }
 
 TEST_F(RecordsCliTest, ConvertText) {
@@ -138,8 +139,8 @@ TEST_F(RecordsCliTest, ConvertText) {
   EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest2.txt", "--layout", layout}), cli::kExitInvalidData);
   EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest2.txt", "--layout", WorkDir + "none.lsf"}), cli::kExitLayoutMissing);
   EXPECT_EQ(Run("convert-text", {WorkDir + "none.txt", WorkDir + "dest2.txt", "--layout", layout}), cli::kExitUnreadable);
-  EXPECT_THROW(Run("convert-text", {source, source, "--layout", layout}), cli::UsageError);
-  EXPECT_THROW(Run("convert-text", {source, WorkDir + "d.txt"}), cli::UsageError);
+  EXPECT_EQ(Run("convert-text", {source, source, "--layout", layout}), cli::kExitUsage);
+  EXPECT_EQ(Run("convert-text", {source, WorkDir + "d.txt"}), cli::kExitUsage);
 }
 
 }  // namespace

@@ -287,7 +287,8 @@ TEST_F(ConvertCollectedTest, UnwritableOutputIsReportedOnceAndIsNoSuccess) {
   EXPECT_EQ(run.written, 0);
   EXPECT_FALSE(run.Succeeded());
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, BreakNoticeText(OutputUnavailableText(Settings.ArquivoSaida)));
+  // The file name whole: no line break at the dot of "busy.txt".
+  EXPECT_EQ(messages.shown[0].text, OutputUnavailableText(Settings.ArquivoSaida));
 }
 
 TEST_F(ConvertCollectedTest, OutputFolderIsCreated) {
@@ -319,12 +320,14 @@ class ConvertRawCopyTest : public ConvertCollectedTest {
 TEST_F(ConvertRawCopyTest, TwelveByteFileConvertsOneRecordWithLastByteAsClock) {
   test::ScriptedMessages messages;
   const auto block = test::BlockOf({MakeRaw(0, 9, 3, 14, 8, 15, "00000000004711")});
+  const ProgramSettings before = Settings;
+  // The bare layout name is found in WorkDir.
   const RawCopyResult result = ConvertRawCopy(RawFile(test::BytesOf(block) + "\x2A"), "layout.lsf");
   EXPECT_EQ(result.outcome, RawCopyOutcome::Converted);
   EXPECT_TRUE(result.run.Succeeded());
-  EXPECT_EQ(Settings.ArquivoSaida, WorkDir + "registrosLC.txt");
-  EXPECT_EQ(Settings.ArqPersonal, WorkDir + "layout.lsf");  // found in WorkDir
+  EXPECT_EQ(result.outputFile, WorkDir + "registrosLC.txt");
   EXPECT_EQ(test::ReadFile(WorkDir + "registrosLC.txt"), "14/03/2009 08:15 00000000004711 42E\r\n");
+  EXPECT_TRUE(Settings == before);  // the run's files were its own
   EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "parallel/scanner/scanner.h"
+#include "records/core/scanner.h"
 #include "records/core/layout.h"
 
 namespace lumen::test {

@@ -15,7 +15,7 @@
 
 #include "app/core/translation.h"
 #include "app/ui/mainactions.h"
-#include "parallel/scanner/cartridgemessage.h"
+#include "records/core/cartridgemessage.h"
 #include "serial/core/clockfile.h"
 #include "serial/ui/uaddrels.h"
 #include "serial/ui/ucoleta.h"

@@ -5,8 +5,8 @@
 
 #include "app/core/translation.h"
 #include "serial/core/frame.h"
-#include "serial/device/scriptedlink.h"
-#include "serial/device/serialport.h"
+#include "app/device/scriptedlink.h"
+#include "app/device/serialport.h"
 #include "simfixture.h"
 
 namespace lumen {
@@ -250,11 +250,11 @@ TEST_F(Exchange, PortIsOpenedAtTheClockLineSettings) {
   EXPECT_EQ(port->LastError(), LinkError::None);
   // Exclusive: a second opening of the same port is refused while the first holds it.
   SerialPortLink second;
-  EXPECT_FALSE(second.Open(QString::fromStdString(ex.Porta)));
+  EXPECT_FALSE(second.Open(QString::fromStdString(ex.Porta), kClockLine));
   EXPECT_NE(second.LastError(), LinkError::None);
   ex.FechaPorta();
   EXPECT_FALSE(port->IsOpen());
-  EXPECT_TRUE(second.Open(QString::fromStdString(ex.Porta))) << second.ErrorText().toStdString();
+  EXPECT_TRUE(second.Open(QString::fromStdString(ex.Porta), kClockLine)) << second.ErrorText().toStdString();
   second.Close();
 }
 

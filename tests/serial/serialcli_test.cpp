@@ -19,9 +19,9 @@ class SerialCommandsTest : public test::SimClockTest {
   // Runs a command with --port and --clock of the simulator; returns the exit status.
   int Cli(const std::string& name, std::vector<std::string> args) {
     EXPECT_NE(registry.Find(name), nullptr) << name;
-    args.insert(args.begin(), {"--port", sim.DevicePath(), "--clock", "5"});
+    args.insert(args.begin(), {name, "--port", sim.DevicePath(), "--clock", "5"});
     testing::internal::CaptureStdout();
-    const int status = cli::RunCommand(registry, name, args);
+    const int status = cli::RunProgram(registry, args);
     out = testing::internal::GetCapturedStdout();
     return status;
   }
@@ -31,6 +31,7 @@ class SerialCommandsTest : public test::SimClockTest {
 };
 
 TEST_F(SerialCommandsTest, CollectErasesOnlyWithBothFlags) {
+  const ProgramSettings settingsBefore = Settings;
   sim.SetRecords(sim::GenerateRecords(3));
   EXPECT_EQ(Cli("serial-collect", {}), 0);
   EXPECT_EQ(out.rfind("collected 3\nraw-copy ", 0), 0u) << out;
@@ -49,6 +50,12 @@ TEST_F(SerialCommandsTest, CollectErasesOnlyWithBothFlags) {
   EXPECT_EQ(Cli("serial-collect", {}), cli::kExitNoRecords);
   EXPECT_EQ(out, "collected 0\n");
   EXPECT_EQ(Cli("serial-collect", {"--layout", WorkDir + "missing.lsf"}), cli::kExitLayoutMissing);
+  // An output file that is the layout: nothing is asked of the clock.
+  const std::size_t requests = sim.Requests().size();
+  EXPECT_EQ(Cli("serial-collect", {"--output", Settings.ArqPersonal}), cli::kExitRefused);
+  EXPECT_EQ(sim.Requests().size(), requests);
+  // The options were this run's own: the settings are those before.
+  EXPECT_TRUE(Settings == settingsBefore);
 }
 
 TEST_F(SerialCommandsTest, EraseRefusesWithoutConfirmation) {
@@ -111,11 +118,12 @@ TEST_F(SerialCommandsTest, FailuresHaveTheirExitStatus) {
   SetFault(sim::Fault::BadChecksum);
   EXPECT_EQ(Cli("serial-read-time", {}), cli::kExitFailure);
   EXPECT_EQ(out, "");
-  const cli::Command* command = registry.Find("serial-read-time");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(command->run({"--port", sim.DevicePath() + "-missing", "--clock", "5"}), cli::kExitNoDevice);
+  EXPECT_EQ(cli::RunProgram(registry, {"serial-read-time", "--port", sim.DevicePath() + "-missing", "--clock", "5"}),
+            cli::kExitNoDevice);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_THROW(command->run({"--port", sim.DevicePath(), "--clock", "100"}), cli::UsageError);
+  EXPECT_EQ(cli::RunProgram(registry, {"serial-read-time", "--port", sim.DevicePath(), "--clock", "100"}),
+            cli::kExitUsage);
 }
 
 }  // namespace

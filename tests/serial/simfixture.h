@@ -24,9 +24,7 @@ class SimClockTest : public ::testing::Test {
   SimClockTest() : sim(Options()) {
     Settings.ArqPersonal = WorkDir + "LayOut LumenCerto.lsf";
     Settings.ArquivoSaida = WorkDir + "saida.txt";
-    std::filesystem::copy_file(PathFromUtf8(std::string(LUMEN_DATA_DIR) + "/LayOut LumenCerto.lsf"),
-                               PathFromUtf8(Settings.ArqPersonal),
-                               std::filesystem::copy_options::overwrite_existing);
+    test::CopyShippedLayout(Settings.ArqPersonal);
   }
 
   void SetUp() override {
@@ -61,13 +59,7 @@ class SimClockTest : public ::testing::Test {
       if (e.path().extension() == ".qvt") names.push_back(PathToUtf8(e.path()));
     return names;
   }
-  int OutputLines() const {
-    if (!FileExists(Settings.ArquivoSaida)) return 0;
-    const std::string text = ReadFile(Settings.ArquivoSaida);
-    int n = 0;
-    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++n;
-    return n;
-  }
+  int OutputLines() const { return CrLfLines(Settings.ArquivoSaida); }
 
   TestEnvironment env;
   ScriptedMessages messages;

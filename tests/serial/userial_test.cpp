@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "app/core/translation.h"
-#include "parallel/scanner/cartridgemessage.h"
+#include "records/core/cartridgemessage.h"
 #include "serial/ui/userial.h"
 #include "simfixture.h"
 

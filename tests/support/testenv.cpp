@@ -33,13 +33,17 @@ TempDir::~TempDir() {
 
 std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
 
-TestEnvironment::TestEnvironment(const std::string& language)
+TestEnvironment::TestEnvironment(FoldersOnly)
     : translator({documents.path() + "/LumenCerto", LUMEN_DATA_DIR}) {
   Settings = ProgramSettings{};
+  WorkDir.clear();
   const std::string docs = documents.path();
   SetDocumentsFolderProvider([docs] { return docs; });
   SetProgramDirectories({program.path()});
   SetSettingsStore(&store);
+}
+
+TestEnvironment::TestEnvironment(const std::string& language) : TestEnvironment(FoldersOnly{}) {
   SyncSettings(false);
   if (!language.empty()) {
     translator.LanguageActive(language);
@@ -66,6 +70,18 @@ std::string ReadFile(const std::string& name) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+void CopyShippedLayout(const std::string& target) {
+  std::filesystem::copy_file(PathFromUtf8(std::string(LUMEN_DATA_DIR) + "/LayOut LumenCerto.lsf"), PathFromUtf8(target),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+int CrLfLines(const std::string& name) {
+  const std::string text = ReadFile(name);
+  int n = 0;
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++n;
+  return n;
 }
 
 double TestTimeScale() {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/core/translation.h"
-#include "parallel/scanner/cartridgemessage.h"
-#include "parallel/scanner/scanner.h"
+#include "records/core/cartridgemessage.h"
+#include "records/core/scanner.h"
 #include "testenv.h"
 #include "usb/core/chipcollection.h"
 #include "usb/core/protocol.h"

@@ -24,22 +24,22 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
 
 BoxStyle MessageBoxStyle(int kind) {
   switch (kind) {
-    case 0: return {BoxIcon::Information, BoxButtons::Ok, false};
-    case 1: return {BoxIcon::Information, BoxButtons::YesNo, false};
-    case 2: return {BoxIcon::Warning, BoxButtons::YesNo, false};
-    case 3: return {BoxIcon::Warning, BoxButtons::YesNo, true};
-    case 4: return {BoxIcon::Information, BoxButtons::YesNoCancel, false};
-    case 5: return {BoxIcon::Warning, BoxButtons::Ok, false};
-    case 6: return {BoxIcon::Stop, BoxButtons::Ok, false};
+    case kBoxInformation: return {BoxIcon::Information, BoxButtons::Ok, false};
+    case kBoxQuestion: return {BoxIcon::Information, BoxButtons::YesNo, false};
+    case kBoxWarningQuestion: return {BoxIcon::Warning, BoxButtons::YesNo, false};
+    case kBoxWarningQuestionNoFirst: return {BoxIcon::Warning, BoxButtons::YesNo, true};
+    case kBoxQuestionCancel: return {BoxIcon::Information, BoxButtons::YesNoCancel, false};
+    case kBoxWarning: return {BoxIcon::Warning, BoxButtons::Ok, false};
+    case kBoxStop: return {BoxIcon::Stop, BoxButtons::Ok, false};
     default: return {BoxIcon::None, BoxButtons::Ok, false};
   }
 }
 
 BoxStyle NoticeStyle(int kind) {
   switch (kind) {
-    case 1: return {BoxIcon::Information, BoxButtons::YesNo, false};
-    case 2: return {BoxIcon::Warning, BoxButtons::Ok, false};
-    case 3: return {BoxIcon::Stop, BoxButtons::Ok, false};
+    case kNoticeQuestion: return {BoxIcon::Information, BoxButtons::YesNo, false};
+    case kNoticeWarning: return {BoxIcon::Warning, BoxButtons::Ok, false};
+    case kNoticeStop: return {BoxIcon::Stop, BoxButtons::Ok, false};
     default: return {BoxIcon::Information, BoxButtons::Ok, false};
   }
 }
@@ -60,9 +60,9 @@ std::string BreakNoticeText(const std::string& text) {
   return out;
 }
 
-int ShowNotice(const std::string& text, int kind) {
-  return Messages().Show(BreakNoticeText(text), NoticeStyle(kind));
-}
+int ShowNotice(const std::string& text, int kind) { return ShowNoticeAsIs(BreakNoticeText(text), kind); }
+
+int ShowNoticeAsIs(const std::string& text, int kind) { return Messages().Show(text, NoticeStyle(kind)); }
 
 void ProcessPendingMessages() { Messages().ProcessEvents(); }
 

@@ -9,8 +9,25 @@
 
 namespace lumen {
 
-// Button results, numbered as the message-box buttons of the original system.
+// Button results, with the values of the Windows message-box results
+// (IDOK, IDCANCEL, IDYES, IDNO), which callers and stored scripts compare with.
 enum MessageResult : int { kResultOk = 1, kResultCancel = 2, kResultYes = 6, kResultNo = 7 };
+
+// Kinds of ShowMessageBox(text, kind).
+inline constexpr int kBoxInformation = 0;           // information, OK
+inline constexpr int kBoxQuestion = 1;              // information, Yes/No
+inline constexpr int kBoxWarningQuestion = 2;       // exclamation, Yes/No
+inline constexpr int kBoxWarningQuestionNoFirst = 3;  // exclamation, Yes/No, No the default
+inline constexpr int kBoxQuestionCancel = 4;        // information, Yes/No/Cancel
+inline constexpr int kBoxWarning = 5;               // exclamation, OK
+inline constexpr int kBoxStop = 6;                  // stop sign, OK
+inline constexpr int kBoxPlain = -1;                // no icon, OK
+
+// Kinds of ShowNotice(text, kind).
+inline constexpr int kNoticeInformation = 0;  // information, OK
+inline constexpr int kNoticeQuestion = 1;     // information, Yes/No
+inline constexpr int kNoticeWarning = 2;      // exclamation, OK
+inline constexpr int kNoticeStop = 3;         // stop sign, OK
 
 enum class BoxIcon { None, Information, Warning, Stop };
 enum class BoxButtons { Ok, YesNo, YesNoCancel };
@@ -61,6 +78,10 @@ inline constexpr const char* kApplicationTitle = "LumenCerto";
 int ShowMessageBox(const std::string& text, int kind);
 // Breaks the text after every ".", "," and "!!!", then shows it.
 int ShowNotice(const std::string& text, int kind);
+// Shows a text in the style of ShowNotice without breaking it: for a text that
+// holds a file name, whose dots must not split it (break the other parts with
+// BreakNoticeText first).
+int ShowNoticeAsIs(const std::string& text, int kind);
 // The line breaking of ShowNotice.
 std::string BreakNoticeText(const std::string& text);
 // Pending window messages, through the installed service.

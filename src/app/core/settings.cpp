@@ -144,10 +144,12 @@ std::string GetSpecialFolder(int folderNumber) {
 void EnsureWorkingDirectories() {
   WorkDir = GetSpecialFolder(5) + Separator() + kWorkFolder + Separator();
   if (!DirectoryExists(WorkDir) && !CreateOneLevel(WorkDir))
-    ShowMessageBox("O sistema não conseguiu criar o diretório", -1);
+    ShowMessageBox("O sistema não conseguiu criar o diretório", kBoxPlain);
   const std::string clocks = WorkDir + kClockFolder + Separator();
+  // This text lacks the last "a" of the one above. Users and support notes tell
+  // the two failures apart by it: keep it as it stands.
   if (!DirectoryExists(clocks) && !CreateOneLevel(clocks))
-    ShowMessageBox("O sistem não conseguiu criar o diretório", -1);
+    ShowMessageBox("O sistem não conseguiu criar o diretório", kBoxPlain);
 
   // Shipped layouts are copied once; the user's edits in WorkDir are never replaced.
   std::vector<std::string> seen;
@@ -164,7 +166,7 @@ void EnsureWorkingDirectories() {
       std::error_code cec;
       std::filesystem::copy_file(entry.path(), PathFromUtf8(target),
                                  std::filesystem::copy_options::skip_existing, cec);
-      if (cec || !FileExists(target)) ShowMessageBox("não foi possível copiar o arquivo " + name, 0);
+      if (cec || !FileExists(target)) ShowMessageBox("não foi possível copiar o arquivo " + name, kBoxInformation);
     }
   }
 }

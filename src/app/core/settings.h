@@ -21,6 +21,7 @@ struct ProgramSettings {
   std::int32_t ModoComunicacao = 0;
   bool Descriptografia = false;
   std::string ArquivoT;
+  bool operator==(const ProgramSettings&) const = default;
 };
 
 // One copy for the whole program.

@@ -147,6 +147,12 @@ std::string Translate(const std::string& key) {
   return gComponent->ReturnString(key);
 }
 
+std::string FillPlaceholder(std::string text, const std::string& value) {
+  const auto at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
 void RegisterTranslationServer() {}
 
 }  // namespace lumen

@@ -65,6 +65,10 @@ TranslationComponent* Translator();
 // key itself is returned, so a message is never lost.
 std::string Translate(const std::string& key);
 
+// The text with its first "%s" replaced by `value` (translated texts carry a
+// count or a name that way); a text without "%s" comes back unchanged.
+std::string FillPlaceholder(std::string text, const std::string& value);
+
 // Registering a translation server is a Windows matter; elsewhere a no-op.
 void RegisterTranslationServer();
 

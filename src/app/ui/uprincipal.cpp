@@ -32,7 +32,8 @@
 namespace lumen {
 namespace {
 
-constexpr const char* kVersion = "1.51";
+// The version is the project's own (CMakeLists.txt), handed in by the build.
+constexpr const char* kVersion = LUMEN_VERSION;
 std::function<void()> gUsbStopper;
 
 QString Tr(const char* key) { return QString::fromStdString(Translate(key)); }
@@ -72,7 +73,7 @@ void CopyWhenMissing(const std::string& bareName) {
 void SetUsbWindowStopper(std::function<void()> stopper) { gUsbStopper = std::move(stopper); }
 
 void ShowGeneralError(const std::string& message) {
-  ShowMessageBox("Erro: " + message, 6);
+  ShowMessageBox("Erro: " + message, kBoxStop);
   if (gUsbStopper) {
     Delay(500);
     gUsbStopper();
@@ -289,7 +290,7 @@ void TFrmCerto::FormCreate(const std::function<bool(const QStringList&)>& handle
     if (!languageMissing) translator.LanguageActive(language);
     if (handleCommandLine && handleCommandLine(commandLine_)) RequestTerminate();
     if (languageMissing) {
-      ShowMessageBox("Faltando Arquivo de Idiomas Padrão! O Aplicativo será finalizado!", 0);
+      ShowMessageBox("Faltando Arquivo de Idiomas Padrão! O Aplicativo será finalizado!", kBoxInformation);
       RequestTerminate();
       return;
     }
@@ -417,7 +418,7 @@ void TFrmCerto::TabSheet2Show() {
     ShowMessageBox(
         "O Modo USB não é suportado neste sistema operacional. Para habilitar o modo USB utilize "
         "Windows 98 Segunda Edição ou Superior.",
-        0);
+        kBoxInformation);
 }
 
 void TFrmCerto::SaveSettings() { SyncSettings(true); }

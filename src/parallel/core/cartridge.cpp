@@ -3,7 +3,7 @@
 #include "app/core/messages.h"
 #include "app/core/settings.h"
 #include "parallel/core/portaccess.h"
-#include "parallel/scanner/cartridgemessage.h"
+#include "records/core/cartridgemessage.h"
 
 namespace lumen {
 
@@ -38,19 +38,21 @@ bool EraseCartridge(std::uint16_t port) {
 
 EraseOutcome EraseCartridgeReporting(std::uint16_t port) {
   if (CartridgePort().CountChip(port) <= 0) {
-    ShowMessageBox(CartridgeMessage(3), 0);
+    const std::string reason = CartridgePort().UnavailableReason();
+    if (reason.empty()) ShowMessageBox(CartridgeMessage(kMsgNoCartridge), kBoxInformation);
+    else ShowMessageBox(reason, kBoxWarning);
     return EraseOutcome::NoCartridge;
   }
   if (EraseCartridge(port)) {
-    ShowMessageBox(CartridgeMessage(4), 0);
+    ShowMessageBox(CartridgeMessage(kMsgEraseDone), kBoxInformation);
     return EraseOutcome::Erased;
   }
-  ShowMessageBox(CartridgeMessage(2), 0);
+  ShowMessageBox(CartridgeMessage(kMsgEraseProblem), kBoxInformation);
   return EraseOutcome::Failed;
 }
 
 EraseOutcome LimparCartucho() {
-  if (ShowMessageBox(CartridgeMessage(1), 1) != kResultYes) return EraseOutcome::Declined;
+  if (ShowMessageBox(CartridgeMessage(kMsgConfirmErase), kBoxQuestion) != kResultYes) return EraseOutcome::Declined;
   return EraseCartridgeReporting(Settings.PortaParalela);
 }
 

@@ -5,14 +5,9 @@
 #include <vector>
 
 #include "app/core/messages.h"
-#include "app/core/settings.h"
-#include "app/core/translation.h"
 #include "parallel/core/cartridge.h"
 #include "parallel/core/portaccess.h"
-#include "parallel/scanner/cartridgemessage.h"
-#include "parallel/scanner/scanner.h"
-#include "records/core/conversion.h"
-#include "records/core/rawcopy.h"
+#include "records/core/cartridgemessage.h"
 
 namespace lumen {
 namespace {
@@ -24,83 +19,67 @@ class BusyScope {
   explicit BusyScope(const BusyCursor& busy) : busy_(busy) {
     if (busy_) busy_(true);
   }
-  ~BusyScope() { Restore(); }
-  void Restore() {
-    if (busy_ && on_) busy_(false);
-    on_ = false;
+  ~BusyScope() {
+    if (busy_) busy_(false);
   }
 
  private:
   const BusyCursor& busy_;
-  bool on_ = true;
 };
 
 }  // namespace
 
-bool CollectFromCartridge(const std::string& layoutFile, const std::string& outputFile, CartridgeCollection& result,
+bool CollectFromCartridge(std::uint16_t port, const ConversionTarget& target, CollectionResult& result,
                           const BusyCursor& busy) {
   result = {};
+  result.outputFile = target.outputFile;
+  // Checked before the cartridge is touched: a refused target reads nothing.
+  if (const auto refusal = CheckConversionTarget(target)) {
+    result.end = CollectionEnd::Refused;
+    result.failureText = *refusal;
+    return false;
+  }
   BusyScope cursor(busy);
   ProcessPendingMessages();
 
-  const std::uint16_t port = Settings.PortaParalela;
-  const std::int32_t chips = CartridgePort().CountChip(port);
-  result.chips = chips;
+  PortAccess& access = CartridgePort();
+  const std::int32_t chips = access.CountChip(port);
   if (chips <= 0) {
-    cursor.Restore();
-    ShowNotice(CartridgeMessage(3), 0);
+    const std::string reason = access.UnavailableReason();
+    result.end = CollectionEnd::Failed;
+    result.failure = CollectionFailure::NoDevice;
+    result.failureText = reason.empty() ? CartridgeMessage(kMsgNoCartridge) : reason;
+    result.failureTextWhole = !reason.empty();  // it names the library's file
     return false;
   }
+  result.blockCount = chips;
 
   std::vector<std::uint8_t> block(kChipBlockSize);
   for (std::int32_t chip = 0; chip < chips; ++chip) {
     const auto chipNumber = static_cast<std::uint8_t>(chip);
     if (!ReadChipBlock(block.data(), port, chipNumber, 0, static_cast<int>(kChipBlockSize))) {
-      cursor.Restore();
-      ShowNotice(CartridgeMessage(6), 0);
+      result.end = CollectionEnd::Failed;
+      result.failure = CollectionFailure::Unreadable;
+      result.failedBlock = chip;
+      result.failureText = CartridgeMessage(kMsgCannotRead);
       return false;
     }
-    ++result.chipsRead;
-    const int found = ScanRecordBlock(block.data(), block.size());
+    CollectedBlock collected;
+    collected.data = block.data();
+    collected.length = block.size();
+    collected.order = RawCopyOrder::ScanFirst;
+    collected.clockByte = [&] { return ReadChipByte(chipNumber, port, kClockNumberAddress); };
+    const HandOverResult& handed = result.blocks.emplace_back(HandOverBlock(collected, target));
     // Chips fill in order, so the first one without a record ends the cartridge.
-    if (found <= 0) break;
-    const std::uint8_t clock = ReadChipByte(chipNumber, port, kClockNumberAddress);
-    // The copy holds the records the scan found, not the first found*11 bytes
-    // of the block: an erased slot before a record would push it out of the copy.
-    WriteCollectedRawCopy(clock);
-    Settings.ArqPersonal = layoutFile;
-    Settings.ArquivoSaida = outputFile;
-    const ConversionRun run = ConvertCollected(clock);
-    if (run.lost > 0) result.linesLost = true;
-    if (run.Succeeded()) result.total += found;
+    if (handed.status == HandOverStatus::NoValidRecords) break;
+    // No chip is read whose records could not be kept safe.
+    if (handed.status == HandOverStatus::RawCopyFailed || handed.status == HandOverStatus::Refused) break;
   }
   return true;
 }
 
-bool CollectFromCartridge(const std::string& layoutFile, const std::string& outputFile, int& total) {
-  CartridgeCollection result;
-  const bool ok = CollectFromCartridge(layoutFile, outputFile, result);
-  total = result.total;
-  return ok;
-}
-
-void ReportCartridgeCollection(const CartridgeCollection& result) {
-  if (result.linesLost) {
-    // Records that missed the output file live only in the cartridge (and the
-    // raw copy): say how many reached the file, but do not offer the erase.
-    if (result.total > 0) {
-      std::string text = Translate("FORAO COLETADOS %s REGISTROS DO CARTUCHO");
-      const auto at = text.find("%s");
-      if (at != std::string::npos) text.replace(at, 2, std::to_string(result.total));
-      ShowNotice(text, 0);
-    }
-    return;
-  }
-  if (result.total <= 0) {
-    ShowNotice(CartridgeMessage(5), 0);
-    return;
-  }
-  if (ShowNotice(CartridgeMessage(7, std::to_string(result.total)), 1) == kResultYes) LimparCartucho();
+void ReportCartridgeCollection(const CollectionResult& result) {
+  if (RunCollectionDialogue(result).eraseWanted) LimparCartucho();
 }
 
 }  // namespace lumen

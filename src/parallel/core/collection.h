@@ -1,35 +1,27 @@
 #pragma once
-// Collection from a parallel cartridge: every chip in turn is read, scanned,
-// kept as a raw copy and converted into the output file before the next chip
-// is read; the first chip without a valid record ends the collection.
+// Collection from a parallel cartridge: every chip in turn is read and handed
+// over (scanned, kept as a raw copy, converted into the output file) before
+// the next chip is read; the first chip without a valid record ends the
+// collection. What the user is told is the collection dialogue's.
+#include <cstdint>
 #include <functional>
-#include <string>
+
+#include "records/core/collectiondialogue.h"
 
 namespace lumen {
 
 // Switches a busy cursor on (true) and off (false); the core has no cursor of its own.
 using BusyCursor = std::function<void(bool busy)>;
 
-struct CartridgeCollection {
-  int chips = 0;           // what CountChip answered; 0 or less: no cartridge
-  int total = 0;           // records of the chips whose conversion succeeded
-  int chipsRead = 0;       // chip blocks read
-  bool linesLost = false;  // a chip's conversion could not write some valid records
-};
-
-// Counts the chips on PortaParalela and collects them through `layoutFile`
-// into `outputFile`. False (after message 3 or 6) when there is no cartridge
-// or a chip cannot be read; the chips before it have been converted already.
-// A raw copy that cannot be written throws LumenError (the cursor is restored).
-bool CollectFromCartridge(const std::string& layoutFile, const std::string& outputFile, CartridgeCollection& result,
+// Counts the chips on `port` and collects them through the target. Nothing is
+// read when the target is refused. True when a cartridge was found and every
+// chip read could be read; a chip that cannot be read ends the collection with
+// the chips before it already converted. Shows nothing itself.
+bool CollectFromCartridge(std::uint16_t port, const ConversionTarget& target, CollectionResult& result,
                           const BusyCursor& busy = {});
-bool CollectFromCartridge(const std::string& layoutFile, const std::string& outputFile, int& total);
 
-// What the collection window shows after a collection that ran (true result):
-// message 5 when nothing was collected, else message 7 (Yes/No) whose Yes runs
-// the erase command, which asks message 1 before erasing. A collection that
-// lost lines shows the count without the erase question, so nothing that
-// missed the output file is erased.
-void ReportCartridgeCollection(const CartridgeCollection& result);
+// The collection dialogue over the result; its Yes runs the main window's
+// erase command, which asks its own confirmation before erasing.
+void ReportCartridgeCollection(const CollectionResult& result);
 
 }  // namespace lumen

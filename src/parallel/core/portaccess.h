@@ -4,6 +4,7 @@
 // this interface, so tests can put a double in its place.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace lumen {
 
@@ -18,6 +19,10 @@ class PortAccess {
   virtual ~PortAccess() = default;
   // False when there is no library (or it lacks a function): no cartridge.
   virtual bool Available() const = 0;
+  // Why no library is usable when one is there but could not be loaded: shown
+  // instead of "no cartridge", which would send the user looking for a cable.
+  // Empty otherwise.
+  virtual std::string UnavailableReason() const { return {}; }
 
   // Number of memory chips on the port; 0 or less means no cartridge.
   virtual std::int32_t CountChip(std::uint32_t port) = 0;

@@ -1,10 +1,10 @@
 #include "parallel/device/portlibrary.h"
 
-#include <QLibrary>
 #include <QLoggingCategory>
+#include <algorithm>
+#include <string_view>
 
 #include "app/core/fileutil.h"
-#include "app/core/settings.h"
 #include "parallel/device/iocompnames.h"
 
 Q_LOGGING_CATEGORY(lcPortLibrary, "lumen.parallel.device", QtWarningMsg)
@@ -14,39 +14,105 @@ namespace {
 
 bool SimulatorFolderNamed() { return !qEnvironmentVariableIsEmpty(kSimulatorDirVariable); }
 
+// The six functions with the outside library's calling convention, every
+// argument a 32-bit value. The two send-buffer calls' results are not relied
+// on; reading the result register of a function that returns nothing is harmless.
+using CountChipFn = std::int32_t(LUMEN_LIBRARY_CALL*)(std::uint32_t port);
+using RecebeBufferFn = std::int32_t(LUMEN_LIBRARY_CALL*)(std::uint32_t port, std::uint32_t chip, std::uint32_t address,
+                                                          std::uint32_t count);
+using PegaByteFn = std::int32_t(LUMEN_LIBRARY_CALL*)();
+using SetQuantBytesEnvioFn = std::int32_t(LUMEN_LIBRARY_CALL*)(std::uint32_t count);
+using EnviaByteFn = std::int32_t(LUMEN_LIBRARY_CALL*)(std::uint32_t value);
+using EnviaBuffer64Fn = std::int32_t(LUMEN_LIBRARY_CALL*)(std::uint32_t port, std::uint32_t chip,
+                                                           std::uint32_t address);
+
+class BoundPortFunctions final : public PortAccess {
+ public:
+  bool Available() const override { return true; }
+  std::int32_t CountChip(std::uint32_t port) override { return countChip(port); }
+  std::int32_t RecebeBuffer(std::uint32_t port, std::uint32_t chip, std::uint32_t address,
+                            std::uint32_t count) override {
+    return recebeBuffer(port, chip, address, count);
+  }
+  std::int32_t PegaByte() override { return pegaByte(); }
+  void SetQuantBytesEnvio(std::uint32_t count) override { setQuantBytesEnvio(count); }
+  void EnviaByte(std::uint32_t value) override { enviaByte(value); }
+  std::int32_t EnviaBuffer64(std::uint32_t port, std::uint32_t chip, std::uint32_t address) override {
+    return enviaBuffer64(port, chip, address);
+  }
+
+  CountChipFn countChip = nullptr;
+  RecebeBufferFn recebeBuffer = nullptr;
+  PegaByteFn pegaByte = nullptr;
+  SetQuantBytesEnvioFn setQuantBytesEnvio = nullptr;
+  EnviaByteFn enviaByte = nullptr;
+  EnviaBuffer64Fn enviaBuffer64 = nullptr;
+};
+
+// nullptr when any of the six is missing. The library must outlive the result.
+std::unique_ptr<PortAccess> BindPortFunctions(const RuntimeLibrary& library) {
+  auto calls = std::make_unique<BoundPortFunctions>();
+  const bool complete = library.Bind("CountChip", 4, calls->countChip) &&
+                        library.Bind("RecebeBuffer", 16, calls->recebeBuffer) &&
+                        library.Bind("PegaByte", 0, calls->pegaByte) &&
+                        library.Bind("SetQuantBytesEnvio", 4, calls->setQuantBytesEnvio) &&
+                        library.Bind("EnviaByte", 4, calls->enviaByte) &&
+                        library.Bind("EnviaBuffer64", 12, calls->enviaBuffer64);
+  if (!complete) return nullptr;
+  return calls;
+}
+
 }  // namespace
+
+bool IsPortLibraryStandIn(const std::string& fileName) {
+  if (!FileExists(fileName)) return false;
+  try {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(fileName);
+    const std::string_view marker(kSimulatorMarkerSymbol);
+    return std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end()) != bytes.end();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 PortLibrary::PortLibrary(const std::vector<std::string>& candidates) {
   for (const std::string& candidate : candidates) {
-    auto library = std::make_unique<QLibrary>(QString::fromStdString(candidate));
-    if (!library->load()) {
-      qCDebug(lcPortLibrary) << "not loaded:" << library->errorString();
+    // The stand-in is not even loaded while no folder of chip images is named:
+    // once loaded, the system would hand it out again for the bare name, and a
+    // real library further down the list would never be reached.
+    if (!SimulatorFolderNamed() && IsPortLibraryStandIn(candidate)) {
+      qCDebug(lcPortLibrary) << "simulated library passed over:" << candidate.c_str();
       continue;
     }
-    // The project's stand-in answers only when a folder of chip images is
-    // named; otherwise it must not hide a real library further down the list.
-    if (library->resolve(kSimulatorMarkerSymbol) && !SimulatorFolderNamed()) {
-      qCDebug(lcPortLibrary) << "simulated library skipped:" << library->fileName();
-      library->unload();
+    if (!library_.Load(candidate)) {
+      qCDebug(lcPortLibrary) << "not loaded:" << candidate.c_str() << library_.FailureText().c_str();
+      if (library_.Failure() != LibraryFailure::NotFound && reason_.empty()) {
+        reason_ = DescribeLibraryFailure(candidate, library_.Failure(), library_.FailureText());
+        qCWarning(lcPortLibrary) << "port-access library present but not loadable:" << candidate.c_str()
+                                 << library_.FailureText().c_str();
+      }
       continue;
     }
-    std::unique_ptr<PortAccess> calls = detail::BindPortFunctions(*library);
+    if (library_.Export(kSimulatorMarkerSymbol) && !SimulatorFolderNamed()) {
+      qCDebug(lcPortLibrary) << "simulated library skipped:" << library_.FileName().c_str();
+      library_.Unload();
+      continue;
+    }
+    std::unique_ptr<PortAccess> calls = BindPortFunctions(library_);
     if (!calls) {
-      qCDebug(lcPortLibrary) << "a port-access function is missing in" << library->fileName();
-      library->unload();
+      qCDebug(lcPortLibrary) << "a port-access function is missing in" << library_.FileName().c_str();
+      library_.Unload();
       continue;
     }
-    qCDebug(lcPortLibrary) << "port-access library:" << library->fileName();
-    fileName_ = library->fileName().toStdString();
-    library_ = std::move(library);
+    qCDebug(lcPortLibrary) << "port-access library:" << library_.FileName().c_str();
+    fileName_ = library_.FileName();
     calls_ = std::move(calls);
     return;
   }
 }
 
 PortLibrary::~PortLibrary() {
-  // The bound functions go before the library that holds them. The library is
-  // left loaded: another PortLibrary may share it, and the system counts loads.
+  // The bound functions go before the library that holds them.
   calls_.reset();
 }
 
@@ -67,16 +133,7 @@ std::int32_t PortLibrary::EnviaBuffer64(std::uint32_t port, std::uint32_t chip, 
   return Calls().EnviaBuffer64(port, chip, address);
 }
 
-std::vector<std::string> DefaultPortLibraryCandidates() {
-  std::vector<std::string> candidates;
-  for (std::string dir : ProgramDirectories()) {
-    if (dir.empty()) continue;
-    if (dir.back() != '/' && dir.back() != '\\') dir += '/';
-    candidates.push_back(dir + kPortLibraryFileName);
-  }
-  candidates.emplace_back(kPortLibraryFileName);
-  return candidates;
-}
+std::vector<std::string> DefaultPortLibraryCandidates() { return LibraryCandidates(kPortLibraryFileName); }
 
 PortAccess& InstallPortLibrary() {
   // A port access installed earlier (the library itself, or a test's) stays.

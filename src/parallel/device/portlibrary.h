@@ -1,27 +1,29 @@
 #pragma once
 // The port-access library, loaded at run time and never linked, so the
 // program starts and runs without it: a missing library, or one that lacks any
-// of the six functions, is "no cartridge".
+// of the six functions, is "no cartridge". One that is there but cannot be
+// loaded (a 32-bit DLL met by a 64-bit build) is said to be so.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/core/library.h"
 #include "parallel/core/portaccess.h"
-
-class QLibrary;
 
 namespace lumen {
 
 class PortLibrary final : public PortAccess {
  public:
   // Tries the candidates in order (full file names, or a bare name for the
-  // system's own library search) and keeps the first usable one.
+  // system's own library search) and keeps the first usable one. The
+  // project's stand-in is passed over unless its folder of chip images is named.
   explicit PortLibrary(const std::vector<std::string>& candidates);
   ~PortLibrary() override;
   PortLibrary(const PortLibrary&) = delete;
   PortLibrary& operator=(const PortLibrary&) = delete;
 
   bool Available() const override { return calls_ != nullptr; }
+  std::string UnavailableReason() const override { return calls_ ? std::string() : reason_; }
   // The file actually loaded; empty when none.
   const std::string& FileName() const { return fileName_; }
 
@@ -36,26 +38,24 @@ class PortLibrary final : public PortAccess {
  private:
   PortAccess& Calls() { return calls_ ? *calls_ : static_cast<PortAccess&>(none_); }
 
-  std::unique_ptr<QLibrary> library_;
-  std::unique_ptr<PortAccess> calls_;  // the resolved functions; null = no library
+  RuntimeLibrary library_;
+  std::unique_ptr<PortAccess> calls_;  // the bound functions; null = no library
   NoPortAccess none_;
   std::string fileName_;
+  std::string reason_;  // why a library that is there could not be used
 };
 
-// The program's directories (each + kPortLibraryFileName), then the bare name
-// for the system's library search.
+// The program's folders (each + kPortLibraryFileName), then the bare name for
+// the system's library search.
 std::vector<std::string> DefaultPortLibraryCandidates();
+
+// True when the file is the project's stand-in (it carries the marker export's
+// name), found without loading it.
+bool IsPortLibraryStandIn(const std::string& fileName);
 
 // Loads the library from the default places on first use, installs it as the
 // program-wide CartridgePort and returns it. When a port access is installed
 // already, that one is kept and returned.
 PortAccess& InstallPortLibrary();
-
-namespace detail {
-// Binds the six functions of a loaded library with this system's calling
-// convention; nullptr when any of them is missing. The library must outlive
-// the result.
-std::unique_ptr<PortAccess> BindPortFunctions(QLibrary& library);
-}  // namespace detail
 
 }  // namespace lumen

@@ -162,9 +162,9 @@ void TFrmArquivo::btnColetarClick() {
   Settings.ArquivoSaida = Text(EdtArquivo);
   Settings.ArqPersonal = Text(EdtPersonalizado);
   SyncSettings(true);
-  CartridgeCollection result;
-  if (CollectFromCartridge(Settings.ArqPersonal, Settings.ArquivoSaida, result, SetBusyCursor))
-    ReportCartridgeCollection(result);
+  CollectionResult result;
+  CollectFromCartridge(Settings.PortaParalela, TargetFromSettings(), result, SetBusyCursor);
+  ReportCartridgeCollection(result);
 }
 
 void TFrmArquivo::btnVisualizarClick() {

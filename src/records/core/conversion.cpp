@@ -11,7 +11,6 @@
 #include "app/core/settings.h"
 #include "app/core/translation.h"
 #include "decryption.h"
-#include "parallel/scanner/scanner.h"
 
 namespace lumen {
 namespace {
@@ -29,11 +28,6 @@ void ReplaceColumns(std::string& line, int column, int width, const std::string&
 std::string FromOrigin(const std::string& badge, int origin) {
   const std::size_t start = origin > 1 ? static_cast<std::size_t>(origin - 1) : 0;
   return start >= badge.size() ? std::string() : badge.substr(start);
-}
-
-void ReplaceCount(std::string& text, int count) {
-  const auto pos = text.find("%s");
-  if (pos != std::string::npos) text.replace(pos, 2, std::to_string(count));
 }
 
 }  // namespace
@@ -139,34 +133,43 @@ Layout& LayoutFileCache::Get(const std::string& fileName) {
   return layout_;
 }
 
-ConversionRun ConvertCollected(std::uint8_t clockNumber) {
+ConversionTarget TargetFromSettings() {
+  ConversionTarget target;
+  target.outputFile = Settings.ArquivoSaida;
+  target.layoutFile = Settings.ArqPersonal;
+  target.decrypt = Settings.Descriptografia;
+  target.decryptionFile = Settings.ArquivoT;
+  target.languageFile = Settings.ArquivoIdioma;
+  return target;
+}
+
+ConversionRun ConvertRecords(std::vector<RecordElement>& records, std::uint8_t clockNumber,
+                             const ConversionTarget& target, bool reportUnwritableOutput) {
   ConversionRun run;
-  OutputAppender output;
+  OutputAppender output(reportUnwritableOutput);
   LayoutFileCache layouts;
   try {
-    const bool decrypt = Settings.Descriptografia;
     DecryptionKey key{};
-    if (decrypt) key = LoadDecryptionKey();
-    if (!FileExists(Settings.ArqPersonal)) {
-      ShowNotice(Translate("ARQUIVO NÃO EXISTE") + " " + Settings.ArqPersonal, 0);
+    if (target.decrypt) key = LoadDecryptionKey(target.decryptionFile, target.languageFile);
+    if (!FileExists(target.layoutFile)) {
+      ShowNotice(Translate("ARQUIVO NÃO EXISTE") + " " + target.layoutFile, kNoticeInformation);
       run.end = ConversionEnd::LayoutMissing;
       return run;
     }
     // A layout that cannot be read ends the run before any record.
-    layouts.Get(Settings.ArqPersonal);
+    layouts.Get(target.layoutFile);
 
     const auto convert = [&](const TRegistros& record) {
-      // The settings are read per record: the collecting window may change them.
-      const std::string line = FormatRecord(record, layouts.Get(Settings.ArqPersonal));
-      if (output.Append(Settings.ArquivoSaida, line)) ++run.written;
+      const std::string line = FormatRecord(record, layouts.Get(target.layoutFile));
+      if (output.Append(target.outputFile, line)) ++run.written;
       else ++run.lost;
     };
     // By index: the pending messages processed after each record may refill the list.
-    for (std::size_t i = 0; i < CollectedRecords.size(); ++i) {
-      RecordElement& element = CollectedRecords[i];
-      if (decrypt && !DecryptBadge(element, key)) ++run.checkMismatches;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      RecordElement& element = records[i];
+      if (target.decrypt && !DecryptBadge(element, key)) ++run.checkMismatches;
       if (!UnpackRecord(element)) {
-        ShowNotice(Translate("FALHA AO CONVERTER"), 0);
+        ShowNotice(Translate("FALHA AO CONVERTER"), kNoticeInformation);
         run.end = ConversionEnd::UnpackFailed;
         break;
       }
@@ -178,16 +181,22 @@ ConversionRun ConvertCollected(std::uint8_t clockNumber) {
   } catch (const std::exception& e) {
     run.end = ConversionEnd::Error;
     run.error = e.what();
-    ShowNotice(run.error, 3);
+    ShowNotice(run.error, kNoticeStop);
   }
   output.Close();
   if (run.checkMismatches > 0) {
-    std::string text = Translate("%s REGISTROS COM DIGITO VERIFICADOR INVALIDO");
-    ReplaceCount(text, run.checkMismatches);
-    ShowNotice(text, 0);
+    ShowNotice(FillPlaceholder(Translate("%s REGISTROS COM DIGITO VERIFICADOR INVALIDO"),
+                               std::to_string(run.checkMismatches)),
+               kNoticeInformation);
   }
   return run;
 }
+
+ConversionRun ConvertCollected(std::uint8_t clockNumber, const ConversionTarget& target) {
+  return ConvertRecords(CollectedRecords, clockNumber, target);
+}
+
+ConversionRun ConvertCollected(std::uint8_t clockNumber) { return ConvertCollected(clockNumber, TargetFromSettings()); }
 
 std::string RawCopyLayoutName(const std::string& layoutName) {
   const std::string inWorkDir = WorkDir + layoutName;
@@ -201,29 +210,33 @@ RawCopyResult ConvertRawCopy(const std::string& rawFileName, const std::string& 
     std::error_code ec;
     const auto size = std::filesystem::file_size(PathFromUtf8(rawFileName), ec);
     if (!ec && size > kMaxRawCopySize) {
-      ShowNotice(Translate("DADOS INVALIDOS"), 0);
+      ShowNotice(Translate("DADOS INVALIDOS"), kNoticeInformation);
       result.outcome = RawCopyOutcome::InvalidData;
       return result;
     }
     const std::vector<std::uint8_t> bytes = ReadFileBytes(rawFileName);
     // A raw copy is 11 bytes per record plus the clock number.
     if (bytes.empty() || bytes.size() > kMaxRawCopySize || (bytes.size() - 1) % kRecordSize != 0) {
-      ShowNotice(Translate("DADOS INVALIDOS"), 0);
+      ShowNotice(Translate("DADOS INVALIDOS"), kNoticeInformation);
       result.outcome = RawCopyOutcome::InvalidData;
       return result;
     }
-    Settings.ArquivoSaida = options.outputFile.value_or(WorkDir + "registrosLC.txt");
-    Settings.ArqPersonal = RawCopyLayoutName(layoutName);
+    ConversionTarget target = TargetFromSettings();
+    target.outputFile = options.outputFile.value_or(WorkDir + "registrosLC.txt");
+    target.layoutFile = RawCopyLayoutName(layoutName);
     if (options.decryptionFile) {
-      Settings.Descriptografia = true;
-      Settings.ArquivoT = *options.decryptionFile;
+      target.decrypt = true;
+      target.decryptionFile = *options.decryptionFile;
     }
+    result.outputFile = target.outputFile;
     const std::uint8_t clockNumber = bytes.back();
-    ScanRecordBlock(bytes.data(), bytes.size() - 1);
+    // Its own list: a re-conversion may run beside a collection's hand-over.
+    std::vector<RecordElement> records;
+    ScanRecordBlock(bytes.data(), bytes.size() - 1, records);
     result.outcome = RawCopyOutcome::Converted;
-    result.run = ConvertCollected(clockNumber);
+    result.run = ConvertRecords(records, clockNumber, target);
   } catch (const std::exception&) {
-    ShowNotice(Translate("FALHA AO GERAR ARQUIVO DE SAIDA"), 0);
+    ShowNotice(Translate("FALHA AO GERAR ARQUIVO DE SAIDA"), kNoticeInformation);
     result.outcome = RawCopyOutcome::Unreadable;
   }
   return result;

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "filestamp.h"
 #include "layout.h"
 #include "output.h"
 #include "record.h"
+#include "scanner.h"
 
 namespace lumen {
 
@@ -60,10 +62,34 @@ class LayoutFileCache {
   Layout layout_{};
 };
 
-// Converts CollectedRecords through Settings.ArqPersonal into Settings.ArquivoSaida
-// (decrypting when Settings.Descriptografia). Shows its own messages through
-// ShowNotice. A run with lost lines must not be reported as collected and must
-// not lead to an erase offer: callers use Succeeded().
+// Where a conversion run writes and what it reads. The caller takes it from
+// the settings (TargetFromSettings) or from its own options and passes it on,
+// so a run never changes the settings and one collection cannot leak into the
+// next.
+struct ConversionTarget {
+  std::string outputFile;      // ArquivoSaida
+  std::string layoutFile;      // ArqPersonal
+  bool decrypt = false;        // Descriptografia
+  std::string decryptionFile;  // ArquivoT
+  std::string languageFile;    // ArquivoIdioma: the language of the decryption file's own message
+};
+
+// The target the program-wide settings name.
+ConversionTarget TargetFromSettings();
+
+// Converts the records through the target's layout into its output file
+// (decrypting when the target says so), in list order, changing the elements
+// in place. Shows its own messages through ShowNotice; with
+// reportUnwritableOutput false an output file that refuses lines is left for
+// the caller to report (once for a whole collection). A run with lost lines
+// must not be reported as collected and must not lead to an erase offer:
+// callers use Succeeded(). The layout file is read again when it changes on
+// disk, so a layout replaced during a run applies from the next record.
+ConversionRun ConvertRecords(std::vector<RecordElement>& records, std::uint8_t clockNumber,
+                             const ConversionTarget& target, bool reportUnwritableOutput = true);
+// ConvertRecords over the program-wide CollectedRecords.
+ConversionRun ConvertCollected(std::uint8_t clockNumber, const ConversionTarget& target);
+// The same with the target the settings name.
 ConversionRun ConvertCollected(std::uint8_t clockNumber);
 
 // Raw copies larger than this are not raw copies (a USB chip gives 65537 bytes).
@@ -84,6 +110,7 @@ enum class RawCopyOutcome {
 struct RawCopyResult {
   RawCopyOutcome outcome = RawCopyOutcome::Unreadable;
   ConversionRun run;
+  std::string outputFile;  // where the lines went
 };
 
 // The layout a raw copy re-conversion uses: WorkDir + name when that file
@@ -92,7 +119,7 @@ std::string RawCopyLayoutName(const std::string& layoutName);
 
 // Re-converts a raw copy file: its records through the layout into
 // WorkDir + "registrosLC.txt", its last byte the clock number. The settings
-// changed for the run stay in memory and are not saved.
+// are left as they were.
 RawCopyResult ConvertRawCopy(const std::string& rawFileName, const std::string& layoutName,
                              const RawCopyOptions& options = {});
 

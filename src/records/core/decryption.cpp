@@ -25,10 +25,11 @@ DecryptionKey DecryptionKeyFromBytes(const std::uint8_t* bytes) {
   return key;
 }
 
-DecryptionKey LoadDecryptionKey() {
-  const std::string& name = Settings.ArquivoT;
+DecryptionKey LoadDecryptionKey() { return LoadDecryptionKey(Settings.ArquivoT, Settings.ArquivoIdioma); }
+
+DecryptionKey LoadDecryptionKey(const std::string& name, const std::string& languageFile) {
   if (!FileExists(name)) {
-    if (Settings.ArquivoIdioma == "espan.rez") throw LumenError("Archivo de criptografia no encuentrado:\r" + name);
+    if (languageFile == "espan.rez") throw LumenError("Archivo de criptografia no encuentrado:\r" + name);
     throw LumenError("Arquivo de criptografia não encontrado:\r" + name);
   }
   std::ifstream in(PathFromUtf8(name), std::ios::binary);

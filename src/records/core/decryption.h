@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "parallel/scanner/scanner.h"
+#include "scanner.h"
 
 namespace lumen {
 
@@ -24,9 +24,11 @@ extern const BadgeDigits DigitTable;
 // The key built from the first 756 bytes of a decryption file. Throws
 // RangeError for a column past 26.
 DecryptionKey DecryptionKeyFromBytes(const std::uint8_t* bytes);
-// The key of the file named by Settings.ArquivoT. Throws LumenError when the
-// file is missing (text in the language of ArquivoIdioma) or shorter than 756
+// The key of a decryption file. Throws LumenError when the file is missing
+// (the text in the language of the language file named) or shorter than 756
 // bytes, RangeError for a column past 26.
+DecryptionKey LoadDecryptionKey(const std::string& fileName, const std::string& languageFile);
+// The same for the file named by Settings.ArquivoT, in the language of ArquivoIdioma.
 DecryptionKey LoadDecryptionKey();
 
 // The check of the restored digits: the weighted sum's last two decimal

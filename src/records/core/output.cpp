@@ -19,8 +19,17 @@ void EnsureDirectoryOf(const std::string& fileName) {
 
 }  // namespace
 
+// The fixed text around the file name.
+constexpr const char* kUnavailableBefore = "O Arquivo ";
+constexpr const char* kUnavailableAfter = " está indisponível\rOu você não tem permissão para gravar neste diretório";
+
 std::string OutputUnavailableText(const std::string& fileName) {
-  return "O Arquivo " + fileName + " está indisponível\rOu você não tem permissão para gravar neste diretório";
+  return kUnavailableBefore + fileName + kUnavailableAfter;
+}
+
+void ShowOutputUnavailable(const std::string& fileName) {
+  ShowNoticeAsIs(BreakNoticeText(kUnavailableBefore) + fileName + BreakNoticeText(kUnavailableAfter),
+                 kNoticeInformation);
 }
 
 bool AppendOutputLine(const std::string& fileName, const std::string& line) {
@@ -64,7 +73,7 @@ bool OutputAppender::Append(const std::string& fileName, const std::string& line
     ++failures_;
     if (!reported_) {
       reported_ = true;
-      ShowNotice(OutputUnavailableText(fileName), 0);
+      ShowOutputUnavailable(fileName);
     }
   }
   return ok;

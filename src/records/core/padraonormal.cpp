@@ -90,7 +90,7 @@ bool ReadPadraoNormalLine(const std::string& line, TRegistros& record) {
     record = std::move(parsed);
     return true;
   }
-  ShowMessageBox(kInvalidSourceText, 0);
+  ShowMessageBox(kInvalidSourceText, kBoxInformation);
   record.Dia = "00";
   return false;
 }

@@ -8,7 +8,6 @@
 #include "app/core/errors.h"
 #include "app/core/fileutil.h"
 #include "app/core/settings.h"
-#include "parallel/scanner/scanner.h"
 
 namespace lumen {
 
@@ -43,12 +42,13 @@ std::string WriteRawCopy(const std::uint8_t* block, std::size_t blockLength, int
   return name;
 }
 
-std::string WriteCollectedRawCopy(std::uint8_t clockNumber) {
-  std::vector<std::uint8_t> records;
-  records.reserve(CollectedRecords.size() * kRecordSize);
-  for (const RecordElement& element : CollectedRecords)
-    records.insert(records.end(), element.begin(), element.begin() + kRecordSize);
-  return WriteRawCopy(records.data(), records.size(), static_cast<int>(CollectedRecords.size()), clockNumber);
+std::string WriteCollectedRawCopy(std::uint8_t clockNumber) { return WriteRecordsRawCopy(CollectedRecords, clockNumber); }
+
+std::string WriteRecordsRawCopy(const std::vector<RecordElement>& records, std::uint8_t clockNumber) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(records.size() * kRecordSize);
+  for (const RecordElement& element : records) bytes.insert(bytes.end(), element.begin(), element.begin() + kRecordSize);
+  return WriteRawCopy(bytes.data(), bytes.size(), static_cast<int>(records.size()), clockNumber);
 }
 
 }  // namespace lumen

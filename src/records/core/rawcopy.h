@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "scanner.h"
 
 namespace lumen {
 
@@ -19,6 +22,8 @@ std::string WriteRawCopy(const std::uint8_t* block, std::size_t blockLength, int
 // 11*count bytes of a block, this keeps every valid record even when blank
 // slots lie before some of them.
 std::string WriteCollectedRawCopy(std::uint8_t clockNumber);
+// The same for a list of the caller's.
+std::string WriteRecordsRawCopy(const std::vector<RecordElement>& records, std::uint8_t clockNumber);
 
 // The name part "YYYYMMDDhhmmss" of a raw copy written at the given local time.
 std::string RawCopyStamp(int year, int month, int day, int hour, int minute, int second);

@@ -64,7 +64,7 @@ bool DecodeRecord(std::uint8_t clockNumber, const RecordElement& unpacked,
                   const std::function<void(const TRegistros&)>& convert) {
   const TRegistros record = DecodeFields(clockNumber, unpacked);
   if (!IsValidRecord(record)) {
-    ShowNotice(Translate("REGISTRO INVALIDO"), 0);
+    ShowNotice(Translate("REGISTRO INVALIDO"), kNoticeInformation);
     return false;
   }
   if (convert) convert(record);

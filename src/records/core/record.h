@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "parallel/scanner/scanner.h"
+#include "scanner.h"
 
 namespace lumen {
 

@@ -15,6 +15,7 @@
 #include "app/core/fileutil.h"
 #include "app/core/messages.h"
 #include "app/core/settings.h"
+#include "records/cli/collectionexit.h"
 #include "serial/device/serialdialogue.h"
 
 namespace lumen {
@@ -26,26 +27,11 @@ ExchangeTiming& SerialCommandTiming() {
 
 namespace {
 
-// Exit statuses of the serial commands, from the table every command shares.
-constexpr int kExitNoRecords = cli::kExitNoRecords;
-constexpr int kExitPortNotOpened = cli::kExitNoDevice;
-constexpr int kExitNotConverted = cli::kExitLinesLost;
-using cli::kExitEraseFailed;
-using cli::kExitLayoutMissing;
-constexpr int kExitDateNotReal = cli::kExitInvalidData;
-constexpr int kExitScheduleFile = cli::kExitInvalidData;
-constexpr int kExitFileUnusable = cli::kExitUnreadable;
+const cli::Option kPortOption{"port", "PORT", "the serial port the clock is wired to (COM1, /dev/ttyS0, ...)"};
+const cli::Option kClockOption{"clock", "N", "the clock's number, 1..99 (its address on the line)"};
 
-const char* kTargetHelp =
-    "  --port PORT    the serial port the clock is wired to (COM1, /dev/ttyS0, ...)\n"
-    "  --clock N      the clock's number, 1..99 (its address on the line)\n";
-
-const char* kCommonExits =
-    "  0   done\n"
-    "  1   the clock's reply failed (the status text is on stderr)\n"
-    "  2   bad command line\n"
-    "  3   settings or language could not be loaded\n"
-    "  10  the port could not be opened\n";
+// Every serial command may fail to open the port.
+const std::pair<int, std::string> kPortExit{cli::kExitNoDevice, "the port could not be opened"};
 
 const char* kOperationFormat =
     "Operation schedule file: one entry per line, \"NN DD HH:MM HH:MM\": the entry\n"
@@ -65,7 +51,7 @@ struct Target {
   int clock = 0;
 };
 
-Target TargetFrom(const cli::Args& parsed) {
+Target TargetFrom(const cli::Invocation& parsed) {
   Target t;
   t.port = parsed.Value("port").value_or("");
   if (t.port.empty()) throw cli::UsageError("--port is required");
@@ -77,23 +63,6 @@ Target TargetFrom(const cli::Args& parsed) {
   return t;
 }
 
-void NoPositionals(const cli::Args& parsed, const char* command) {
-  if (!parsed.Positionals().empty()) throw cli::UsageError(std::string(command) + " takes no positional arguments");
-}
-
-// Answers every question the dialogue asks with a fixed reply while it lives.
-class Answering {
- public:
-  explicit Answering(bool yes) : service_(yes ? kResultYes : kResultNo), previous_(&Messages()) {
-    SetMessageService(&service_);
-  }
-  ~Answering() { SetMessageService(previous_); }
-
- private:
-  StderrMessageService service_;
-  MessageService* previous_;
-};
-
 struct Run {
   SerialExchange exchange;
   SerialRunReport report;
@@ -104,104 +73,53 @@ void RunFlags(Run& run, const Target& t, SerialFlags flags, bool answerYes, cons
   run.exchange.NumeroRelogio = t.clock;
   run.exchange.Porta = t.port;
   run.exchange.timing = SerialCommandTiming();
-  Answering answers(answerYes);
+  cli::Answering answers(answerYes);
   run.report = RunSerialFlags(run.exchange, flags, hooks);
 }
 
 int FailureExit(const Run& run, const Target& t) {
   if (run.exchange.OpenFailed()) {
     cli::PrintStatus("cannot open " + t.port + ": " + run.exchange.OpenErrorText().toStdString());
-    return kExitPortNotOpened;
+    return cli::kExitNoDevice;
   }
   return cli::kExitFailure;
 }
 
 // ---- collect and erase ----
 
-std::string CollectHelp() {
-  return std::string(
-             "usage: lumencerto-cli serial-collect --port PORT --clock N [--output FILE] [--layout FILE]\n"
-             "                                     [--erase-after --confirm-erase]\n"
-             "\n"
-             "Reads every record the clock holds, keeps a raw copy of them in the working\n"
-             "folder and appends the valid ones, converted through the layout, to the output\n"
-             "file.\n"
-             "\n") +
-         kTargetHelp +
-         "  --output FILE  append to FILE (default: the ArquivoSaida setting; not saved)\n"
-         "  --layout FILE  convert through FILE (default: the ArqPersonal setting; not saved)\n"
-         "  --erase-after  after a collection whose records all reached the output file,\n"
-         "                 check that the clock answers and erase its records; needs\n"
-         "                 --confirm-erase as well\n"
-         "\n"
-         "stdout: \"collected N\" (the records the clock sent), \"raw-copy FILE\" when a raw\n"
-         "copy was written, and \"erased\" when the clock was erased. Status texts and the\n"
-         "dialogue's messages go to stderr.\n"
-         "\n"
-         "exit status:\n" +
-         kCommonExits +
-         "  12  the clock holds no records\n"
-         "  13  the layout file does not exist\n"
-         "  14  the records are in the raw copy but not all reached the output file;\n"
-         "      nothing was erased\n"
-         "  15  the erase after the collection failed\n";
-}
-
-int SerialCollect(const std::vector<std::string>& args) {
-  const cli::Args parsed(args, {"port", "clock", "output", "layout"}, {"erase-after", "confirm-erase"});
-  NoPositionals(parsed, "serial-collect");
-  const Target t = TargetFrom(parsed);
-  const bool eraseAfter = parsed.Has("erase-after");
-  if (eraseAfter && !parsed.Has("confirm-erase"))
-    throw cli::UsageError("--erase-after destroys the clock's records: add --confirm-erase");
-  if (auto output = parsed.Value("output")) Settings.ArquivoSaida = *output;
-  if (auto layout = parsed.Value("layout")) Settings.ArqPersonal = *layout;
-  if (Settings.ArquivoSaida.empty()) throw cli::UsageError("no output file (--output)");
-  if (!FileExists(Settings.ArqPersonal)) {
-    cli::PrintStatus("layout file not found: " + Settings.ArqPersonal);
-    return kExitLayoutMissing;
+int SerialCollect(const cli::Invocation& in) {
+  const Target t = TargetFrom(in);
+  ConversionTarget target = TargetFromSettings();
+  if (auto output = in.Value("output")) target.outputFile = *output;
+  if (auto layout = in.Value("layout")) target.layoutFile = *layout;
+  if (target.outputFile.empty()) throw cli::UsageError("no output file (--output)");
+  if (!FileExists(target.layoutFile)) {
+    cli::PrintStatus("layout file not found: " + target.layoutFile);
+    return cli::kExitLayoutMissing;
   }
 
   Run run;
+  run.exchange.conversionTarget = target;
   SerialFlags flags;
   flags.ColetarRegistros = true;
   // Both questions (the offer after the count, the erase confirmation) get the
   // same answer: Yes only with --erase-after.
-  RunFlags(run, t, flags, eraseAfter);
+  RunFlags(run, t, flags, in.EraseWanted());
+  const CollectionResult& collection = run.exchange.LastCollection();
   const int count = run.report.collectedCount;
-  if (count < 0) return FailureExit(run, t);
-  std::cout << "collected " << count << '\n';
-  if (!run.exchange.LastHandOver().rawCopyFile.empty())
-    std::cout << "raw-copy " << run.exchange.LastHandOver().rawCopyFile << '\n';
-  if (count == 0) return kExitNoRecords;
-  if (!run.exchange.CollectionSucceeded()) return kExitNotConverted;
-  if (!eraseAfter) return cli::kExitOk;
-  if (!run.report.eraseSucceeded) return run.exchange.OpenFailed() ? FailureExit(run, t) : kExitEraseFailed;
+  if (count >= 0) std::cout << "collected " << count << '\n';
+  for (const HandOverResult& block : collection.blocks)
+    if (!block.rawCopyFile.empty()) std::cout << "raw-copy " << block.rawCopyFile << '\n';
+  if (collection.end == CollectionEnd::Failed) return FailureExit(run, t);
+  const int status = CollectionExitStatus(collection);
+  if (status != cli::kExitOk || !in.EraseWanted()) return status;
+  if (!run.report.eraseSucceeded) return run.exchange.OpenFailed() ? FailureExit(run, t) : cli::kExitEraseFailed;
   std::cout << "erased\n";
   return cli::kExitOk;
 }
 
-std::string EraseHelp() {
-  return std::string(
-             "usage: lumencerto-cli serial-erase --port PORT --clock N --confirm-erase\n"
-             "\n"
-             "Checks that the clock answers, then erases every record it holds. Refused\n"
-             "without --confirm-erase. The clock may take up to 80 seconds to acknowledge.\n"
-             "\n") +
-         kTargetHelp +
-         "\n"
-         "stdout: \"erased\" on success; status texts go to stderr.\n"
-         "\n"
-         "exit status:\n" +
-         kCommonExits;
-}
-
-int SerialErase(const std::vector<std::string>& args) {
-  const cli::Args parsed(args, {"port", "clock"}, {"confirm-erase"});
-  NoPositionals(parsed, "serial-erase");
-  const Target t = TargetFrom(parsed);
-  if (!parsed.Has("confirm-erase"))
-    throw cli::UsageError("erasing destroys every record in the clock: add --confirm-erase");
+int SerialErase(const cli::Invocation& in) {
+  const Target t = TargetFrom(in);
   Run run;
   SerialFlags flags;
   flags.ApagarRegistros = true;
@@ -224,28 +142,7 @@ std::string IsoDate(int yy, int month, int day) {
   return std::to_string(year) + "-" + TwoDigits(month) + "-" + TwoDigits(day);
 }
 
-std::string ReadTimeHelp() {
-  return std::string(
-             "usage: lumencerto-cli serial-read-time --port PORT --clock N\n"
-             "\n"
-             "Reads the clock's date, time and daylight-saving window.\n"
-             "\n") +
-         kTargetHelp +
-         "\n"
-         "stdout, one item a line:\n"
-         "  date YYYY-MM-DD        (the two-digit year placed within 50 years of today)\n"
-         "  time HH:MM\n"
-         "  daylight-saving none   or   daylight-saving YYYY-MM-DD HH YYYY-MM-DD HH\n"
-         "  block D M Y h m  D M Y h  D M Y h   (the 13 values as the clock sent them)\n"
-         "A clock reporting the window 1/1/01 .. 2/1/01, or none, has no daylight saving.\n"
-         "\n"
-         "exit status:\n" +
-         kCommonExits + "  16  the values do not form a real date and time (the block line is still printed)\n";
-}
-
-int SerialReadTime(const std::vector<std::string>& args) {
-  const cli::Args parsed(args, {"port", "clock"}, {});
-  NoPositionals(parsed, "serial-read-time");
+int SerialReadTime(const cli::Invocation& parsed) {
   const Target t = TargetFrom(parsed);
   Run run;
   SerialFlags flags;
@@ -267,31 +164,7 @@ int SerialReadTime(const std::vector<std::string>& args) {
             << ' ' << int(v.RelMinuto) << "  " << int(v.IniVerDia) << ' ' << int(v.IniVerMes) << ' '
             << int(v.IniVerAno) << ' ' << int(v.IniVerHora) << "  " << int(v.FimVerDia) << ' ' << int(v.FimVerMes)
             << ' ' << int(v.FimVerAno) << ' ' << int(v.FimVerHora) << '\n';
-  return run.report.dateTimeUnshowable ? kExitDateNotReal : cli::kExitOk;
-}
-
-std::string SetTimeHelp() {
-  return std::string(
-             "usage: lumencerto-cli serial-set-time --port PORT --clock N [--date YYYY-MM-DD] [--time HH:MM]\n"
-             "         [--dst-start YYYY-MM-DD --dst-end YYYY-MM-DD [--dst-start-hour H] [--dst-end-hour H]]\n"
-             "\n"
-             "Sets the clock's date and time (by default the PC's present date and time) and\n"
-             "its daylight-saving window. Without --dst-start/--dst-end the clock is told\n"
-             "there is no daylight saving (the window 1/1/01 0h .. 2/1/01 0h). A window whose\n"
-             "end is not after its start (by date, then hour) is sent as no window at all\n"
-             "(eight zero bytes), with a warning on stderr. The clock keeps two-digit years;\n"
-             "the day of the week is computed here.\n"
-             "\n") +
-         kTargetHelp +
-         "  --date, --time         the date and time to set (default: now)\n"
-         "  --dst-start, --dst-end the daylight-saving window's first and last day\n"
-         "  --dst-start-hour H, --dst-end-hour H   its hours, 0..23 (default 0)\n"
-         "\n"
-         "stdout: \"payload\" and the 14 bytes sent (hexadecimal): day, month, year, hour,\n"
-         "minute, day of the week (0 = Sunday), then the window's eight bytes.\n"
-         "\n"
-         "exit status:\n" +
-         kCommonExits;
+  return run.report.dateTimeUnshowable ? cli::kExitInvalidData : cli::kExitOk;
 }
 
 struct Ymd {
@@ -315,10 +188,7 @@ int ParseHour(const std::optional<std::string>& text, const char* option) {
   return std::stoi(*text);
 }
 
-int SerialSetTime(const std::vector<std::string>& args) {
-  const cli::Args parsed(
-      args, {"port", "clock", "date", "time", "dst-start", "dst-end", "dst-start-hour", "dst-end-hour"}, {});
-  NoPositionals(parsed, "serial-set-time");
+int SerialSetTime(const cli::Invocation& parsed) {
   const Target t = TargetFrom(parsed);
   const QDateTime now = QDateTime::currentDateTime();
   Ymd date{now.date().year(), now.date().month(), now.date().day()};
@@ -374,6 +244,10 @@ int SerialSetTime(const std::vector<std::string>& args) {
 template <typename Table>
 struct ScheduleKind {
   const char* name;  // "operation" / "siren"
+  const char* readName;
+  const char* readSummary;
+  const char* sendName;
+  const char* sendSummary;
   const char* format;
   Table (*read)(std::istream&);
   void (*write)(std::ostream&, const Table&);
@@ -382,42 +256,25 @@ struct ScheduleKind {
   Table SerialExchange::*table;
 };
 
-const ScheduleKind<THorariosOperacao> kOperation{"operation", kOperationFormat, ReadOperationText,
+const ScheduleKind<THorariosOperacao> kOperation{"operation",
+                                                 "serial-read-operation",
+                                                 "read a serial clock's 50 operation schedules",
+                                                 "serial-send-operation",
+                                                 "send 50 operation schedules to a serial clock",
+                                                 kOperationFormat, ReadOperationText,
                                                  WriteOperationText, &SerialFlags::ReceberOperacao,
                                                  &SerialFlags::EnviarOperacao, &SerialExchange::HorariosOperacao};
-const ScheduleKind<THorariosSirene> kSiren{"siren", kSirenFormat, ReadSirenText, WriteSirenText,
+const ScheduleKind<THorariosSirene> kSiren{"siren",
+                                           "serial-read-siren",
+                                           "read a serial clock's 50 siren schedules",
+                                           "serial-send-siren",
+                                           "send 50 siren schedules to a serial clock",
+                                           kSirenFormat, ReadSirenText, WriteSirenText,
                                            &SerialFlags::ReceberSirene, &SerialFlags::EnviarSirene,
                                            &SerialExchange::HorariosSirene};
 
 template <typename Table>
-std::string ReadScheduleHelp(const ScheduleKind<Table>& k) {
-  return std::string("usage: lumencerto-cli serial-read-") + k.name +
-         " --port PORT --clock N [--file FILE]\n"
-         "\n"
-         "Reads the clock's 50 " + k.name + " schedules (ten exchanges of five entries) and\n"
-         "writes them as a schedule file to FILE, or to stdout without --file. Nothing is\n"
-         "written unless all ten groups were read.\n"
-         "\n" + kTargetHelp + "  --file FILE    where to write the schedules\n\n" + k.format +
-         "\nexit status:\n" + kCommonExits + "  11  FILE could not be written\n";
-}
-
-template <typename Table>
-std::string SendScheduleHelp(const ScheduleKind<Table>& k) {
-  return std::string("usage: lumencerto-cli serial-send-") + k.name +
-         " --port PORT --clock N --file FILE\n"
-         "\n"
-         "Writes the 50 " + k.name + " schedules of FILE to the clock, in ten exchanges of five\n"
-         "entries. The first group the clock does not acknowledge stops the transfer;\n"
-         "the groups before it have been written.\n"
-         "\n" + kTargetHelp + "  --file FILE    the schedule file to send\n\n" + k.format +
-         "\nstdout: \"sent 50\" when every group was acknowledged.\n"
-         "\nexit status:\n" + kCommonExits + "  11  FILE could not be read\n  16  FILE holds a fault (named by line on stderr)\n";
-}
-
-template <typename Table>
-int ReadSchedule(const ScheduleKind<Table>& k, const std::vector<std::string>& args) {
-  const cli::Args parsed(args, {"port", "clock", "file"}, {});
-  NoPositionals(parsed, "serial-read schedules");
+int ReadSchedule(const ScheduleKind<Table>& k, const cli::Invocation& parsed) {
   const Target t = TargetFrom(parsed);
   Run run;
   SerialFlags flags;
@@ -436,15 +293,13 @@ int ReadSchedule(const ScheduleKind<Table>& k, const std::vector<std::string>& a
   out.close();
   if (!out) {
     cli::PrintStatus("cannot write " + *file);
-    return kExitFileUnusable;
+    return cli::kExitUnreadable;
   }
   return cli::kExitOk;
 }
 
 template <typename Table>
-int SendSchedule(const ScheduleKind<Table>& k, const std::vector<std::string>& args) {
-  const cli::Args parsed(args, {"port", "clock", "file"}, {});
-  NoPositionals(parsed, "serial-send schedules");
+int SendSchedule(const ScheduleKind<Table>& k, const cli::Invocation& parsed) {
   const Target t = TargetFrom(parsed);
   const auto file = parsed.Value("file");
   if (!file) throw cli::UsageError("--file is required");
@@ -453,13 +308,13 @@ int SendSchedule(const ScheduleKind<Table>& k, const std::vector<std::string>& a
     std::ifstream in(PathFromUtf8(*file), std::ios::binary);
     if (!in) {
       cli::PrintStatus("cannot read " + *file);
-      return kExitFileUnusable;
+      return cli::kExitUnreadable;
     }
     try {
       table = k.read(in);
     } catch (const LumenError& e) {
       cli::PrintStatus(*file + ": " + e.what());
-      return kExitScheduleFile;
+      return cli::kExitInvalidData;
     }
   }
   Run run;
@@ -474,21 +329,117 @@ int SendSchedule(const ScheduleKind<Table>& k, const std::vector<std::string>& a
 
 }  // namespace
 
+namespace {
+
+cli::Command SerialCommand(const char* name, const char* summary, std::string description) {
+  cli::Command c;
+  c.name = name;
+  c.summary = summary;
+  c.description = std::move(description);
+  c.options = {kPortOption, kClockOption};
+  c.exits = {kPortExit};
+  return c;
+}
+
+template <typename Table>
+cli::Command ReadScheduleCommand(const ScheduleKind<Table>& k) {
+  cli::Command c = SerialCommand(
+      k.readName, k.readSummary,
+      std::string("Reads the clock's 50 ") + k.name +
+          " schedules (ten exchanges of five entries) and writes them as a schedule file to FILE, or to stdout "
+          "without --file. Nothing is written unless all ten groups were read.");
+  c.options.push_back({"file", "FILE", "where to write the schedules"});
+  c.details = k.format;
+  c.exits.push_back({cli::kExitUnreadable, "FILE could not be written"});
+  c.run = [&k](const cli::Invocation& in) { return ReadSchedule(k, in); };
+  return c;
+}
+
+template <typename Table>
+cli::Command SendScheduleCommand(const ScheduleKind<Table>& k) {
+  cli::Command c = SerialCommand(
+      k.sendName, k.sendSummary,
+      std::string("Writes the 50 ") + k.name +
+          " schedules of FILE to the clock, in ten exchanges of five entries. The first group the clock does not "
+          "acknowledge stops the transfer; the groups before it have been written.");
+  c.options.push_back({"file", "FILE", "the schedule file to send (required)"});
+  c.details = std::string(k.format) + "\nstdout: \"sent 50\" when every group was acknowledged.\n";
+  c.exits.push_back({cli::kExitUnreadable, "FILE could not be read"});
+  c.exits.push_back({cli::kExitInvalidData, "FILE holds a fault, named by line on stderr"});
+  c.run = [&k](const cli::Invocation& in) { return SendSchedule(k, in); };
+  return c;
+}
+
+}  // namespace
+
 void RegisterSerialCommands(cli::Registry& registry) {
-  registry.Add({"serial-collect", "collect the records of a serial clock", CollectHelp(), SerialCollect});
-  registry.Add({"serial-erase", "erase a serial clock's records (needs --confirm-erase)", EraseHelp(), SerialErase});
-  registry.Add({"serial-read-time", "read a serial clock's date, time and daylight saving", ReadTimeHelp(),
-                SerialReadTime});
-  registry.Add({"serial-set-time", "set a serial clock's date, time and daylight saving", SetTimeHelp(),
-                SerialSetTime});
-  registry.Add({"serial-read-operation", "read a serial clock's 50 operation schedules", ReadScheduleHelp(kOperation),
-                [](const std::vector<std::string>& a) { return ReadSchedule(kOperation, a); }});
-  registry.Add({"serial-send-operation", "send 50 operation schedules to a serial clock", SendScheduleHelp(kOperation),
-                [](const std::vector<std::string>& a) { return SendSchedule(kOperation, a); }});
-  registry.Add({"serial-read-siren", "read a serial clock's 50 siren schedules", ReadScheduleHelp(kSiren),
-                [](const std::vector<std::string>& a) { return ReadSchedule(kSiren, a); }});
-  registry.Add({"serial-send-siren", "send 50 siren schedules to a serial clock", SendScheduleHelp(kSiren),
-                [](const std::vector<std::string>& a) { return SendSchedule(kSiren, a); }});
+  cli::Command collect = SerialCommand(
+      "serial-collect", "collect the records of a serial clock",
+      "Reads every record the clock holds, keeps a raw copy of them in the working folder and appends the valid "
+      "ones, converted through the layout, to the output file. With --erase-after it then checks that the clock "
+      "answers and erases its records, but only after a collection whose records all reached the output file.");
+  collect.options.push_back({"output", "FILE", "append to FILE (default: the ArquivoSaida setting, not changed)"});
+  collect.options.push_back({"layout", "FILE", "convert through FILE (default: the ArqPersonal setting, not changed)"});
+  collect.erasing = cli::Erasing::AfterCollection;
+  collect.details =
+      "stdout: \"collected N\" (the records the clock sent), \"raw-copy FILE\" when a raw\n"
+      "copy was written, and \"erased\" when the clock was erased. Status texts and the\n"
+      "dialogue's messages go to stderr.\n";
+  collect.exits.insert(collect.exits.end(), {{cli::kExitUnreadable, "the raw copy could not be written"},
+                                             {cli::kExitNoRecords, "the clock holds no valid record"},
+                                             {cli::kExitLayoutMissing, ""},
+                                             {cli::kExitLinesLost, "the records are in the raw copy"},
+                                             {cli::kExitEraseFailed, "the erase after the collection"},
+                                             {cli::kExitRefused, ""}});
+  collect.run = SerialCollect;
+  registry.Add(std::move(collect));
+
+  cli::Command erase = SerialCommand(
+      "serial-erase", "erase a serial clock's records (needs --confirm-erase)",
+      "Checks that the clock answers, then erases every record it holds. The clock may take up to 80 seconds to "
+      "acknowledge.");
+  erase.erasing = cli::Erasing::Always;
+  erase.details = "stdout: \"erased\" on success; status texts go to stderr.\n";
+  erase.run = SerialErase;
+  registry.Add(std::move(erase));
+
+  cli::Command readTime =
+      SerialCommand("serial-read-time", "read a serial clock's date, time and daylight saving",
+                    "Reads the clock's date, time and daylight-saving window.");
+  readTime.details =
+      "stdout, one item a line:\n"
+      "  date YYYY-MM-DD        (the two-digit year placed within 50 years of today)\n"
+      "  time HH:MM\n"
+      "  daylight-saving none   or   daylight-saving YYYY-MM-DD HH YYYY-MM-DD HH\n"
+      "  block D M Y h m  D M Y h  D M Y h   (the 13 values as the clock sent them)\n"
+      "A clock reporting the window 1/1/01 .. 2/1/01, or none, has no daylight saving.\n";
+  readTime.exits.push_back({cli::kExitInvalidData, "the values are no real date and time; the block line is still printed"});
+  readTime.run = SerialReadTime;
+  registry.Add(std::move(readTime));
+
+  cli::Command setTime = SerialCommand(
+      "serial-set-time", "set a serial clock's date, time and daylight saving",
+      "Sets the clock's date and time (by default the PC's present date and time) and its daylight-saving window. "
+      "Without --dst-start/--dst-end the clock is told there is no daylight saving (the window 1/1/01 0h .. 2/1/01 "
+      "0h). A window whose end is not after its start (by date, then hour) is sent as no window at all (eight zero "
+      "bytes), with a warning on stderr. The clock keeps two-digit years; the day of the week is computed here.");
+  setTime.options.insert(setTime.options.end(),
+                         {{"date", "YYYY-MM-DD", "the date to set (default: today)"},
+                          {"time", "HH:MM", "the time to set (default: now)"},
+                          {"dst-start", "YYYY-MM-DD", "the daylight-saving window's first day"},
+                          {"dst-end", "YYYY-MM-DD", "the daylight-saving window's last day"},
+                          {"dst-start-hour", "H", "its starting hour, 0..23 (default 0)"},
+                          {"dst-end-hour", "H", "its ending hour, 0..23 (default 0)"}});
+  setTime.details =
+      "stdout: \"payload\" and the 14 bytes sent (hexadecimal): day, month, year, hour,\n"
+      "minute, day of the week (0 = Sunday), then the window's eight bytes.\n";
+  setTime.run = SerialSetTime;
+  registry.Add(std::move(setTime));
+
+  registry.Add(ReadScheduleCommand(kOperation));
+  registry.Add(SendScheduleCommand(kOperation));
+  registry.Add(ReadScheduleCommand(kSiren));
+  registry.Add(SendScheduleCommand(kSiren));
 }
 
 }  // namespace lumen

@@ -82,8 +82,8 @@ struct CollectionHead {
   int recordSize = 0;
   int count = 0;
 };
-// Reads the head from the first bytes of a reply; nullopt-like: valid is false
-// when fewer than 6 bytes are there.
+// Reads the head from the first bytes of a reply; false (head untouched) when
+// fewer than 6 bytes are there.
 bool ReadCollectionHead(std::span<const std::uint8_t> reply, CollectionHead& head);
 
 }  // namespace lumen

@@ -1,13 +1,9 @@
 #include "serial/core/status.h"
 
-#include "app/core/translation.h"
-
 namespace lumen {
 
 std::string StatusSerial;
 
-std::string RunningStatus() { return Translate("ERRO_EXECUTANDO"); }
-
-bool StatusAllowsTraffic() { return StatusSerial == kStatusOk || StatusSerial == RunningStatus(); }
+std::string CollectedStatus(int count) { return std::string(kStatusOk) + std::to_string(count) + " registros coletados"; }
 
 }  // namespace lumen

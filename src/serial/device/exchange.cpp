@@ -7,7 +7,7 @@
 
 #include "app/core/messages.h"
 #include "app/core/translation.h"
-#include "serial/device/serialport.h"
+#include "app/device/serialport.h"
 
 namespace lumen {
 
@@ -34,7 +34,7 @@ void SerialExchange::Pause(int milliseconds) {
 bool SerialExchange::AbrePorta(const std::string& porta) {
   openFailed_ = false;
   openError_.clear();
-  if (link_->Open(QString::fromStdString(porta))) return true;
+  if (link_->Open(QString::fromStdString(porta), kClockLine)) return true;
   openFailed_ = true;
   openError_ = link_->ErrorText();
   StatusSerial = Translate("ERRO_NAO_ABRIU_SERIAL");
@@ -52,24 +52,12 @@ void SerialExchange::EnviaPacote(const Bytes& frame) {
   if (!StatusAllowsTraffic()) return;
   link_->ClearError();
   bool ok = link_->Write(QByteArray(reinterpret_cast<const char*>(frame.data()), size));
-  if (ok && link_->BytesToWrite() > 0) {
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, [&] {
-      ok = false;
-      loop.quit();
+  if (ok) {
+    const auto progress = connect(link_.get(), &SerialLink::bytesWritten, this, [&] {
+      Progress(size - static_cast<int>(std::min<qint64>(link_->BytesToWrite(), size)), size);
     });
-    connect(link_.get(), &SerialLink::bytesWritten, &loop, [&] {
-      Progress(size - static_cast<int>(link_->BytesToWrite()), size);
-      if (link_->BytesToWrite() == 0) loop.quit();
-    });
-    connect(link_.get(), &SerialLink::failed, &loop, [&] {
-      ok = false;
-      loop.quit();
-    });
-    limit.start(timing.writeTimeoutMs + size * kBitsPerByte * 1000 / kSerialBaud);
-    loop.exec();
+    ok = link_->Flush(timing.writeTimeoutMs + WireTimeMs(kClockLine, size));
+    disconnect(progress);
   }
   if (!ok || link_->LastError() != LinkError::None) Messages().Show("erro!", BoxStyle{});
   Progress(0, size);
@@ -78,66 +66,27 @@ void SerialExchange::EnviaPacote(const Bytes& frame) {
 void SerialExchange::RecebeBytes(std::size_t n) {
   timedOut_ = false;
   if (!StatusAllowsTraffic()) return;
-  Bytes incoming(n, 0);
-  std::size_t received = 0;
   const int maximum = static_cast<int>(std::min<std::size_t>(n, INT32_MAX));
   Progress(0, maximum);
 
-  QEventLoop loop;
-  QTimer silence;
-  silence.setSingleShot(true);
-  silence.setTimerType(Qt::PreciseTimer);
-  QTimer retry;
-  retry.setSingleShot(true);
-  int retriesLeft = timing.readRetries;
-  bool done = false;
-
-  auto finish = [&] {
-    done = true;
-    loop.quit();
-  };
-  // Takes what is waiting; any byte restarts the silence count.
-  auto drain = [&] {
-    bool gotAny = false;
-    while (received < n && link_->BytesWaiting() > 0) {
-      const qint64 want = static_cast<qint64>(std::min<std::size_t>(n - received, 1 << 16));
-      const qint64 got = link_->Read(reinterpret_cast<char*>(incoming.data() + received), want);
-      if (got < 0) {
-        // The bytes are still waiting: try again shortly, a bounded number of times.
-        if (retriesLeft-- <= 0) {
-          finish();
-          return;
-        }
-        retry.start(timing.readRetryGapMs);
-        break;
-      }
-      if (got == 0) break;
-      received += static_cast<std::size_t>(got);
-      gotAny = true;
-    }
-    if (gotAny) Progress(static_cast<int>(std::min<std::size_t>(received, INT32_MAX)), maximum);
-    if (received >= n) {
-      finish();
-      return;
-    }
-    if (gotAny) silence.start(SilenceLimitMs());
-  };
-
-  connect(link_.get(), &SerialLink::readyRead, &loop, drain);
-  connect(&retry, &QTimer::timeout, &loop, drain);
-  connect(&silence, &QTimer::timeout, &loop, [&] {
-    timedOut_ = true;
-    finish();
+  ReceiveRequest request;
+  request.count = static_cast<qint64>(n);
+  request.idleTimeoutMs = SilenceLimitMs();
+  request.readRetries = timing.readRetries;
+  request.readRetryGapMs = timing.readRetryGapMs;
+  qint64 received = 0;
+  const auto progress = connect(link_.get(), &SerialLink::chunkRead, this, [&](qint64 chunk) {
+    received += chunk;
+    Progress(static_cast<int>(std::min<qint64>(received, INT32_MAX)), maximum);
   });
-  connect(link_.get(), &SerialLink::failed, &loop, finish);
-
-  silence.start(SilenceLimitMs());
-  if (n > 0) drain();  // bytes that came while the request was going out
-  if (n == 0) done = true;
-  if (!done) loop.exec();
+  const ReceiveResult result = n > 0 ? link_->Receive(request) : ReceiveResult{};
+  disconnect(progress);
+  timedOut_ = result.timedOut;
 
   // Bytes never received stay zero.
-  RespostaSerial.insert(RespostaSerial.end(), incoming.begin(), incoming.end());
+  const std::size_t old = RespostaSerial.size();
+  RespostaSerial.resize(old + n, 0);
+  std::copy(result.bytes.begin(), result.bytes.end(), RespostaSerial.begin() + static_cast<std::ptrdiff_t>(old));
   Progress(0, maximum);
 }
 
@@ -157,8 +106,17 @@ void SerialExchange::Exchange(const Bytes& frame, std::size_t replyLength, bool 
 
 int SerialExchange::ColetaRegistros() {
   int count = -1;
-  handOver_ = {};
+  collection_ = {};
   collected_ = false;
+  const ConversionTarget target = conversionTarget.value_or(TargetFromSettings());
+  collection_.outputFile = target.outputFile;
+  // Records that could not be kept are not asked of the clock.
+  if (const auto refusal = CheckConversionTarget(target)) {
+    StatusSerial = *refusal;
+    collection_.end = CollectionEnd::Refused;
+    collection_.failureText = *refusal;
+    return count;
+  }
   AbrePorta(Porta);
   EnviaPacote(CollectRequest(Address()));
   RecebeBytes(kAckLength);
@@ -175,14 +133,25 @@ int SerialExchange::ColetaRegistros() {
       StatusSerial = Translate("ERRO_TAMANHO_PACOTE");
     } else if (head.count > 0) {
       count = head.count;
-      const std::size_t length = static_cast<std::size_t>(head.count) * kRecordSizeOnWire;
-      handOver_ = HandOverCollectedRecords(RespostaSerial.data() + kAckLength, length, head.count, Address());
-      collected_ = handOver_.Succeeded();
+      CollectedBlock block;
+      block.data = RespostaSerial.data() + kAckLength;
+      block.length = static_cast<std::size_t>(head.count) * kRecordSizeOnWire;
+      block.order = RawCopyOrder::CopyFirst;
+      block.recordCount = head.count;
+      block.clockByte = [this] { return Address(); };
+      const HandOverResult& handed = collection_.blocks.emplace_back(HandOverBlock(block, target));
+      collected_ = handed.status == HandOverStatus::Converted;
       StatusSerial = collected_ ? CollectedStatus(head.count) : Translate("ERRO_COLETA");
+      if (!collected_) collection_.failureText = StatusSerial;
     } else {
       count = 0;
       StatusSerial = Translate("ERRO_SEM_REGISTROS");
     }
+  }
+  if (count < 0) {
+    collection_.end = CollectionEnd::Failed;
+    collection_.failure = openFailed_ ? CollectionFailure::NoDevice : CollectionFailure::Exchange;
+    collection_.failureText = StatusSerial;
   }
   LimpaResposta();
   return count;

@@ -1,19 +1,21 @@
 #pragma once
 // The exchange engine of the serial clocks: every operation of the serial
 // window, one request/reply exchange at a time, each with its own opening and
-// closing of the port. Waiting is event-driven (local event loops), so the
-// same engine runs inside the window and in the command line.
+// closing of the port, over the shared serial link at the clocks' line
+// settings. In the main thread the link's waits process events, so the same
+// engine runs inside the window and in the command line.
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "serial/core/collection.h"
+#include "records/core/collectiondialogue.h"
 #include "serial/core/datetime.h"
 #include "serial/core/frame.h"
 #include "serial/core/schedules.h"
 #include "serial/core/status.h"
-#include "serial/device/seriallink.h"
+#include "app/device/seriallink.h"
 
 namespace lumen {
 
@@ -45,6 +47,10 @@ class SerialExchange : public QObject {
   THorariosOperacao HorariosOperacao{};
   THorariosSirene HorariosSirene{};
 
+  // Where a collection's records go; unset: the target the settings name when
+  // the collection starts. A collection never changes the settings.
+  std::optional<ConversionTarget> conversionTarget;
+
   // Exchange state.
   Bytes RespostaSerial;
   int TempoExtra = 0;
@@ -74,8 +80,9 @@ class SerialExchange : public QObject {
   void RecebeHorariosSirene();
   void EnviaHorariosSirene();
 
-  // What the last collection handed to the records side (count > 0 only).
-  const CollectionHandOver& LastHandOver() const { return handOver_; }
+  // What the last collection came to, for the collection dialogue and the
+  // command line's exit status: its one block (count > 0 only) or its failure.
+  const CollectionResult& LastCollection() const { return collection_; }
   // The last collection's records are in the raw copy and the output file.
   bool CollectionSucceeded() const { return collected_; }
   // The last AbrePorta failed, and why (for the command line's exit code).
@@ -97,7 +104,7 @@ class SerialExchange : public QObject {
   void Progress(int position, int maximum);
 
   std::unique_ptr<SerialLink> link_;
-  CollectionHandOver handOver_;
+  CollectionResult collection_;
   bool collected_ = false;
   bool openFailed_ = false;
   QString openError_;

@@ -2,50 +2,38 @@
 
 #include "app/core/messages.h"
 #include "app/core/translation.h"
-#include "parallel/scanner/cartridgemessage.h"
+#include "records/core/cartridgemessage.h"
 
 namespace lumen {
 
 namespace {
 
 void ShowStatusIfFailed() {
-  if (!StatusIsOk()) ShowNotice(StatusSerial, 0);
+  if (!StatusIsOk()) ShowNotice(StatusSerial, kNoticeInformation);
 }
 
 void Collect(SerialExchange& ex, SerialFlags& flags, SerialRunReport& report) {
-  const int count = ex.ColetaRegistros();
-  report.collectedCount = count;
-  if (count > 0 && ex.CollectionSucceeded()) {
-    if (ShowNotice(CartridgeMessage(7, std::to_string(count)), 1) == kResultYes) flags.ApagarRegistros = true;
-  } else if (count > 0) {
-    // Records were read but are not all in the output file: say so, and keep
-    // them in the clock (the raw copy, when written, holds them too).
-    std::string text = StatusSerial;
-    if (!ex.LastHandOver().error.empty()) text += "\r" + ex.LastHandOver().error;
-    ShowNotice(text, 0);
-  } else if (count == 0) {
-    ShowNotice(CartridgeMessage(5), 0);
-  } else {
-    ShowNotice(StatusSerial, 0);
-  }
+  report.collectedCount = ex.ColetaRegistros();
+  // The erase is offered only when every record reached the output file.
+  if (RunCollectionDialogue(ex.LastCollection()).eraseWanted) flags.ApagarRegistros = true;
 }
 
 void Erase(SerialExchange& ex, SerialRunReport& report) {
   report.eraseAsked = true;
-  if (ShowNotice(CartridgeMessage(1), 1) != kResultYes) return;
+  if (ShowNotice(CartridgeMessage(kMsgConfirmErase), kNoticeQuestion) != kResultYes) return;
   ex.TestaComunicacao();
   if (!StatusIsOk()) {
-    ShowNotice(StatusSerial, 0);
+    ShowNotice(StatusSerial, kNoticeInformation);
     return;
   }
   report.eraseSent = true;
   ex.ApagaRegistros();
   if (!StatusIsOk()) {
-    ShowNotice(StatusSerial, 0);
+    ShowNotice(StatusSerial, kNoticeInformation);
     return;
   }
   report.eraseSucceeded = true;
-  ShowNotice(CartridgeMessage(4), 0);
+  ShowNotice(CartridgeMessage(kMsgEraseDone), kNoticeInformation);
 }
 
 void ReadDateTime(SerialExchange& ex, const SerialHooks& hooks, SerialRunReport& report) {

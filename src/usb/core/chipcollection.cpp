@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/core/translation.h"
-#include "parallel/scanner/cartridgemessage.h"
-#include "parallel/scanner/scanner.h"
+#include "records/core/cartridgemessage.h"
+#include "records/core/scanner.h"
 #include "usb/core/protocol.h"
 
 namespace lumen::usb {

@@ -1,6 +1,7 @@
-#include "serial/device/serialport.h"
+#include "app/device/serialport.h"
 
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace lumen {
 
@@ -17,6 +18,7 @@ LinkError FromPortError(QSerialPort::SerialPortError e) {
     case QSerialPort::ResourceError: return LinkError::Resource;
     case QSerialPort::UnsupportedOperationError: return LinkError::Configuration;
     case QSerialPort::NotOpenError: return LinkError::NotOpen;
+    case QSerialPort::TimeoutError: return LinkError::None;  // a wait that ended: the caller decides
     default: return LinkError::Other;
   }
 }
@@ -32,8 +34,9 @@ SerialPortLink::SerialPortLink(QObject* parent) : SerialLink(parent) {
 SerialPortLink::~SerialPortLink() { Close(); }
 
 void SerialPortLink::OnPortError(QSerialPort::SerialPortError error) {
-  if (error == QSerialPort::NoError) return;
-  SetError(FromPortError(error), port_.errorString());
+  const LinkError mapped = FromPortError(error);
+  if (mapped == LinkError::None) return;
+  SetError(mapped, port_.errorString());
   if (error == QSerialPort::ResourceError) emit failed();
 }
 
@@ -49,19 +52,21 @@ bool SerialPortLink::RaiseModemLine(bool (QSerialPort::*set)(bool), const char* 
   return false;
 }
 
-bool SerialPortLink::Open(const QString& name) {
+bool SerialPortLink::Open(const QString& name, const LineSettings& line) {
   Close();
   ClearError();
   port_.setPortName(name);
   // Applied by open(); read back afterwards since a driver may refuse them.
-  port_.setBaudRate(kSerialBaud);
-  port_.setDataBits(QSerialPort::Data8);
-  port_.setParity(QSerialPort::NoParity);
-  port_.setStopBits(QSerialPort::OneStop);
-  port_.setFlowControl(QSerialPort::NoFlowControl);
-  port_.setReadBufferSize(0);  // the whole reply is kept, however long
+  line_ = line;
+  port_.setBaudRate(line.baudRate);
+  port_.setDataBits(line.dataBits);
+  port_.setParity(line.parity);
+  port_.setStopBits(line.stopBits);
+  port_.setFlowControl(line.flowControl);
+  port_.setReadBufferSize(inputQueue_);
   if (!port_.open(QIODevice::ReadWrite)) {
     if (LastError() == LinkError::None) SetError(FromPortError(port_.error()), port_.errorString());
+    if (LastError() == LinkError::None) SetError(LinkError::Other, port_.errorString());
     return false;
   }
   if (!RaiseModemLine(&QSerialPort::setRequestToSend, "RTS") ||
@@ -74,12 +79,26 @@ bool SerialPortLink::Open(const QString& name) {
     port_.close();
     return false;
   }
-  if (port_.baudRate() != kSerialBaud || port_.flowControl() != QSerialPort::NoFlowControl) {
+  if (port_.baudRate() != line.baudRate || port_.flowControl() != line.flowControl) {
     SetError(LinkError::Configuration, QStringLiteral("line settings refused"));
     port_.close();
     return false;
   }
   return true;
+}
+
+bool SerialPortLink::Configure(const LineSettings& line) {
+  if (!port_.isOpen()) {
+    SetError(LinkError::NotOpen, QStringLiteral("port not open"));
+    return false;
+  }
+  line_ = line;
+  const bool applied = port_.setBaudRate(line.baudRate) && port_.setDataBits(line.dataBits) &&
+                       port_.setParity(line.parity) && port_.setStopBits(line.stopBits) &&
+                       port_.setFlowControl(line.flowControl);
+  if (applied && port_.baudRate() == line.baudRate) return true;
+  SetError(LinkError::Configuration, QStringLiteral("line settings refused: %1").arg(port_.errorString()));
+  return false;
 }
 
 void SerialPortLink::Close() {
@@ -105,10 +124,34 @@ bool SerialPortLink::Write(const QByteArray& bytes) {
   return false;
 }
 
+qint64 SerialPortLink::BytesToWrite() const {
+  if (!port_.isOpen()) return 0;
+  return port_.bytesToWrite() + DriverBytesToSend(port_);
+}
+
 qint64 SerialPortLink::Read(char* data, qint64 max) {
   const qint64 got = port_.read(data, max);
   if (got < 0) SetError(LinkError::Read, port_.errorString());
   return got;
+}
+
+void SerialPortLink::WaitForReadyRead(int ms, bool processEvents) {
+  if (processEvents) {
+    RunEventsUntilSignal(ms, true);
+    return;
+  }
+  port_.waitForReadyRead(ms);
+}
+
+void SerialPortLink::WaitForBytesWritten(int ms, bool processEvents) {
+  if (port_.bytesToWrite() > 0) {
+    if (processEvents) RunEventsUntilSignal(ms, false);
+    else port_.waitForBytesWritten(ms);
+    return;
+  }
+  // Only the driver holds bytes now: they leave at the line's pace.
+  const qint64 queued = DriverBytesToSend(port_);
+  Pause(std::clamp(WireTimeMs(line_, queued), 1, std::max(ms, 1)), processEvents);
 }
 
 }  // namespace lumen

@@ -23,5 +23,7 @@ bool IsValidRecordSlot(const std::uint8_t* slot);
 // Empties and refills CollectedRecords from every whole 11-byte slot of the
 // block; returns the count. A trailing part shorter than a slot is ignored.
 int ScanRecordBlock(const std::uint8_t* block, std::size_t length);
+// The same into a list of the caller's.
+int ScanRecordBlock(const std::uint8_t* block, std::size_t length, std::vector<RecordElement>& into);
 
 }  // namespace lumen

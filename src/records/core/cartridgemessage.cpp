@@ -6,26 +6,23 @@ namespace lumen {
 
 std::string CartridgeMessage(int number, const std::string& count) {
   switch (number) {
-    case 1:
+    case kMsgConfirmErase:
       return Translate("ESTA OPERACAO DESTRUIRA TODOS OS REGISTROS CONTIDOS NO CARTUCHO") + "\r" +
              Translate("DESEJA CONTINUAR MESMO ASSIM?");
-    case 2:
+    case kMsgEraseProblem:
       return Translate("FOI DETECTADO UM PROBLEMA NA LIMPEZA DO SEU CARTUCHO") + "\r" +
              Translate("E RECOMENDAVEL QUE VOCÊ FACA UMA NOVA LIMPEZA");
-    case 3:
+    case kMsgNoCartridge:
       return Translate("NENHUM CARTUCHO CONECTADO A PORTA PARALELA");
-    case 4:
+    case kMsgEraseDone:
       return Translate("LIMPEZA EFETUADA COM SUCESSO");
-    case 5:
+    case kMsgNothingToCollect:
       return Translate("NAO HA REGISTROS PARA COLETA");
-    case 6:
+    case kMsgCannotRead:
       return Translate("NAO FOI POSSIVEL LER O CARTUCHO");
-    case 7: {
+    case kMsgCollectedEraseOffer: {
       std::string first = Translate("FORAO COLETADOS %s REGISTROS DO CARTUCHO");
-      if (!count.empty()) {
-        const auto pos = first.find("%s");
-        if (pos != std::string::npos) first.replace(pos, 2, count);
-      }
+      if (!count.empty()) first = FillPlaceholder(first, count);
       return first + "\r" + Translate("DESEJA APAGAR O CARTUCHO?");
     }
     default:

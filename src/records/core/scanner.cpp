@@ -19,7 +19,11 @@ bool IsValidRecordSlot(const std::uint8_t* b) {
 }
 
 int ScanRecordBlock(const std::uint8_t* block, std::size_t length) {
-  CollectedRecords.clear();
+  return ScanRecordBlock(block, length, CollectedRecords);
+}
+
+int ScanRecordBlock(const std::uint8_t* block, std::size_t length, std::vector<RecordElement>& into) {
+  into.clear();
   if (block == nullptr) return 0;
   int count = 0;
   // No end-of-data marker: every whole slot is examined, so valid records
@@ -29,7 +33,7 @@ int ScanRecordBlock(const std::uint8_t* block, std::size_t length) {
     if (!IsValidRecordSlot(slot)) continue;
     RecordElement element{};
     for (std::size_t i = 0; i < kRecordSize; ++i) element[i] = slot[i];
-    CollectedRecords.push_back(element);
+    into.push_back(element);
     ++count;
   }
   return count;

@@ -1,4 +1,4 @@
-#include "serial/device/scriptedlink.h"
+#include "app/device/scriptedlink.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -6,8 +6,9 @@
 
 namespace lumen {
 
-bool ScriptedLink::Open(const QString& /*name*/) {
+bool ScriptedLink::Open(const QString& /*name*/, const LineSettings& settings) {
   ClearError();
+  line = settings;
   if (failOpen) {
     SetError(LinkError::NotFound, QStringLiteral("no such port"));
     return false;
@@ -15,6 +16,15 @@ bool ScriptedLink::Open(const QString& /*name*/) {
   ++opens;
   open_ = true;
   Purge();
+  return true;
+}
+
+bool ScriptedLink::Configure(const LineSettings& settings) {
+  if (!open_) {
+    SetError(LinkError::NotOpen, QStringLiteral("not open"));
+    return false;
+  }
+  line = settings;
   return true;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// A serial link that answers from a script, for tests of the exchange engine
-// and the serial window without a device.
+// A serial link that answers from a script, for tests of the exchanges and
+// the windows without a device. Its replies arrive through the event loop, so
+// it serves the thread that processes events (the program's main thread).
 #include <QByteArray>
 #include <QList>
 #include <functional>
 
-#include "serial/device/seriallink.h"
+#include "app/device/seriallink.h"
 
 namespace lumen {
 
@@ -27,8 +28,13 @@ class ScriptedLink : public SerialLink {
   QList<QByteArray> written;
   int opens = 0;
   int purges = 0;
+  // The line settings of the last Open or Configure, and the input queue size.
+  LineSettings line;
+  qint64 inputQueue = 0;
 
-  bool Open(const QString& name) override;
+  bool Open(const QString& name, const LineSettings& settings) override;
+  bool Configure(const LineSettings& settings) override;
+  void SetInputQueueSize(qint64 bytes) override { inputQueue = bytes; }
   void Close() override;
   bool IsOpen() const override { return open_; }
   bool Purge() override;

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "serial/device/serialport.h"
+#include "app/device/serialport.h"
 
 namespace lumen {
 
@@ -11,6 +11,12 @@ bool DeviceHasModemLines(QSerialPort& port) {
   if (::ioctl(static_cast<int>(port.handle()), TIOCMGET, &status) == 0) return true;
   // A pseudo-terminal answers "inappropriate ioctl for device".
   return errno != ENOTTY && errno != EINVAL;
+}
+
+qint64 DriverBytesToSend(const QSerialPort& port) {
+  int queued = 0;
+  if (::ioctl(static_cast<int>(port.handle()), TIOCOUTQ, &queued) != 0) return 0;
+  return queued > 0 ? queued : 0;
 }
 
 }  // namespace lumen
