@@ -14,6 +14,12 @@ namespace {
 using test::ScriptedMessages;
 using test::TempDir;
 
+#ifdef _WIN32
+constexpr char kSep = '\\';
+#else
+constexpr char kSep = '/';
+#endif
+
 // A first run against empty folders, with one shipped layout beside the program.
 class SettingsTest : public ::testing::Test {
  protected:
@@ -31,7 +37,8 @@ class SettingsTest : public ::testing::Test {
     SetDocumentsFolderProvider(nullptr);
     Settings = ProgramSettings{};
   }
-  std::string Work() const { return documents.path() + "/LumenCerto/"; }
+  // The program builds WorkDir with the system's own separator.
+  std::string Work() const { return documents.path() + kSep + "LumenCerto" + kSep; }
   StoredValue User(const std::string& name) { return *store.ReadUser(name); }
 
   ScriptedMessages messages;
