@@ -32,12 +32,14 @@ if ((${#missing[@]})); then
   apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# ---- Cross-builds. Release: the tests need no debugger information, and
-# static programs with it link slowly.
+# ---- Cross-builds, optimised at -O1: a third quicker to compile than -O2,
+# and still optimised code; no debugger information (static programs with it
+# link slowly). The native suite covers -O2.
 build() {
   local arch=$1 dir=$2
   phase "build $arch"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
     -DLUMEN_CORE_ONLY=ON -DLUMEN_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null
   cmake --build "$dir" --parallel "$jobs"
@@ -59,7 +61,8 @@ trap cleanup EXIT
 wineboot -i >/dev/null 2>&1
 winecfg -v win10 >/dev/null 2>&1
 # One server for the whole run, started apart so that it holds none of the
-# test runner's output pipes.
+# test runner's output pipes (after the one that set up the prefix has gone).
+wineserver -w
 wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd /c ver 2>/dev/null | tr -d '\r' | grep . || true
 
