@@ -14,11 +14,18 @@ namespace {
 using test::ScriptedMessages;
 using test::TempDir;
 
+#ifdef _WIN32
+constexpr char kSep = '\\';
+#else
+constexpr char kSep = '/';
+#endif
+
 // A first run against empty folders, with one shipped layout beside the program.
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override { test::WriteFile(program.file("LayOut LumenCerto.lsf"), "shipped"); }
-  std::string Work() const { return documents.path() + "/LumenCerto/"; }
+  // The program builds WorkDir with the system's own separator.
+  std::string Work() const { return documents.path() + kSep + "LumenCerto" + kSep; }
   StoredValue User(const std::string& name) { return *store.ReadUser(name); }
 
   ScriptedMessages messages;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "app/core/errors.h"
 #include "app/core/messages.h"
 #include "app/core/osversion.h"
@@ -29,8 +33,24 @@ TEST(VersionCode, Table) {
   for (const auto& c : cases)
     EXPECT_EQ(VersionCodeFromInfo(c.v, c.wow64), c.code)
         << c.v.major << "." << c.v.minor << " build " << c.v.build << " wow64 " << c.wow64;
+}
+
+TEST(VersionCode, ThisSystem) {
+#ifdef _WIN32
+  // Since Windows 8 a program without a manifest naming newer systems is told
+  // 6.2 (code 21); a 32-bit build on a 64-bit system gets the WOW64 code.
+  EXPECT_EQ(WindowsVersionCode(), IsWow64() ? 22 : 21);
+  // WOW64 is a 32-bit program on a system whose own processor is 64-bit.
+  SYSTEM_INFO native{};
+  GetNativeSystemInfo(&native);
+  const bool system64 = native.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+                        native.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_ARM64;
+  EXPECT_EQ(IsWow64(), sizeof(void*) == 4 && system64);
+#else
   // Elsewhere the program takes the modern-system paths.
   EXPECT_EQ(WindowsVersionCode(), 21);
+  EXPECT_FALSE(IsWow64());
+#endif
 }
 
 TEST(Notice, BreaksAfterFullStopsCommasAndTripleExclamation) {

@@ -1,6 +1,8 @@
 // Simulated port-access library: the six calls of the parallel cartridge
 // served from chip image files, so collection and erasure can be tried and
-// tested without a cartridge. Not a driver.
+// tested without a cartridge. Not a driver. On Windows it is a 32-bit
+// _IoComp.dll with the standard calling convention and plain export names,
+// for the 32-bit helper; elsewhere the C calling convention.
 //
 // The folder named by LUMEN_IOCOMP_SIM_DIR holds:
 //   chip0.bin, chip1.bin, ...  one 32768-byte image per chip; the chips are the
@@ -10,6 +12,8 @@
 //                              port answers.
 //   fail-read-N                every read of chip N fails
 //   fail-write-N               every write of chip N fails (nothing is written)
+//   crash-N                    a read of chip N ends the process abruptly, as a
+//                              library that faults would (for the helper's tests)
 // Without the variable there is no cartridge (CountChip answers 0).
 // Addresses past the end of a chip (a collection reads 32769 bytes from 0)
 // answer FF, as erased memory does; a short image file reads as FF past its
@@ -25,7 +29,13 @@
 
 #include "parallel/device/iocompnames.h"
 
+#if defined(_WIN32)
+#define IOCOMP_EXPORT extern "C" __declspec(dllexport)
+#define IOCOMP_CALL __stdcall
+#else
 #define IOCOMP_EXPORT extern "C" __attribute__((visibility("default")))
+#define IOCOMP_CALL
+#endif
 
 namespace {
 
@@ -89,20 +99,21 @@ bool ReadImage(const fs::path& file, std::vector<std::uint8_t>& image) {
 
 }  // namespace
 
-IOCOMP_EXPORT std::int32_t LumenIoCompSimulator() { return 1; }
+IOCOMP_EXPORT std::int32_t IOCOMP_CALL LumenIoCompSimulator() { return 1; }
 
-IOCOMP_EXPORT std::int32_t CountChip(std::uint32_t port) {
+IOCOMP_EXPORT std::int32_t IOCOMP_CALL CountChip(std::uint32_t port) {
   const fs::path folder = Folder();
   if (folder.empty() || !PortAnswers(folder, port)) return 0;
   return Chips(folder);
 }
 
-IOCOMP_EXPORT std::int32_t RecebeBuffer(std::uint32_t port, std::uint32_t chip, std::uint32_t address,
+IOCOMP_EXPORT std::int32_t IOCOMP_CALL RecebeBuffer(std::uint32_t port, std::uint32_t chip, std::uint32_t address,
                                         std::uint32_t count) {
   gReceive.clear();
   gReceivePos = 0;
   const fs::path folder = ChipFolder(port, chip);
   if (folder.empty() || count == 0 || count > kMaxTransfer) return 1;
+  if (Exists(folder / ("crash-" + std::to_string(chip)))) std::_Exit(77);
   if (Exists(folder / ("fail-read-" + std::to_string(chip)))) return 2;
   std::vector<std::uint8_t> image;
   if (!ReadImage(ChipFile(folder, chip), image)) return 3;
@@ -114,24 +125,24 @@ IOCOMP_EXPORT std::int32_t RecebeBuffer(std::uint32_t port, std::uint32_t chip, 
   return 0;
 }
 
-IOCOMP_EXPORT std::int32_t PegaByte() {
+IOCOMP_EXPORT std::int32_t IOCOMP_CALL PegaByte() {
   if (gReceivePos >= gReceive.size()) return kBlank;
   return gReceive[gReceivePos++];
 }
 
-IOCOMP_EXPORT std::int32_t SetQuantBytesEnvio(std::uint32_t count) {
+IOCOMP_EXPORT std::int32_t IOCOMP_CALL SetQuantBytesEnvio(std::uint32_t count) {
   gSend.clear();
   gSendSize = std::min(count, kMaxTransfer);
   gSend.reserve(gSendSize);
   return 0;
 }
 
-IOCOMP_EXPORT std::int32_t EnviaByte(std::uint32_t value) {
+IOCOMP_EXPORT std::int32_t IOCOMP_CALL EnviaByte(std::uint32_t value) {
   if (gSend.size() < gSendSize) gSend.push_back(static_cast<std::uint8_t>(value & 0xFF));
   return 0;
 }
 
-IOCOMP_EXPORT std::int32_t EnviaBuffer64(std::uint32_t port, std::uint32_t chip, std::uint32_t address) {
+IOCOMP_EXPORT std::int32_t IOCOMP_CALL EnviaBuffer64(std::uint32_t port, std::uint32_t chip, std::uint32_t address) {
   const std::vector<std::uint8_t> data = std::move(gSend);
   gSend.clear();
   const fs::path folder = ChipFolder(port, chip);

@@ -7,9 +7,12 @@
 namespace lumen {
 
 bool IsWow64() {
+  // Looked up at run time: the oldest systems have no such query. The result of
+  // GetProcAddress goes through the generic function pointer type, the one cast
+  // between function types that compilers accept without a warning.
   using Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  auto fn = reinterpret_cast<Fn>(
-      GetProcAddress(GetModuleHandleW(L"kernel32"), "IsWow64Process"));
+  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32"), "IsWow64Process")));
   if (!fn) return false;
   BOOL result = FALSE;
   if (!fn(GetCurrentProcess(), &result))
@@ -20,7 +23,11 @@ bool IsWow64() {
 std::uint16_t WindowsVersionCode() {
   OSVERSIONINFOEXW info{};
   info.dwOSVersionInfoSize = sizeof(info);
+  // GetVersionExW is marked deprecated by some compilers' headers; it is the
+  // query whose answers the version table is written for.
+#if defined(_MSC_VER)
 #pragma warning(suppress : 4996)
+#endif
   if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) return 0;
   OsVersionInfo v{info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber,
                   info.wServicePackMajor, info.wProductType};
