@@ -17,7 +17,9 @@ void SetTwoDigits(std::string& text, int value) {
     text = std::to_string(value);
     return;
   }
-  text.assign({static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)});
+  text.resize(2);
+  text[0] = static_cast<char>('0' + value / 10);
+  text[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -45,6 +47,7 @@ TRegistros DecodeFields(std::uint8_t clockNumber, const RecordElement& t) {
   TRegistros r;
   r.Acesso = t[0];
   const int year = t[2] & 0x7F;
+  // "20" and the year's two digits.
   SetTwoDigits(r.Ano, year);
   r.Ano.insert(0, "20");
   SetTwoDigits(r.Mes, t[3] & 0x0F);
