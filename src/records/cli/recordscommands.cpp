@@ -9,6 +9,7 @@
 #include "app/core/translation.h"
 #include "records/core/conversion.h"
 #include "records/core/padraonormal.h"
+#include "records/cli/layoutpreview.h"
 
 namespace lumen {
 namespace {
@@ -128,6 +129,7 @@ int ConvertText(const std::vector<std::string>& args) {
 void RegisterRecordsCommands(cli::Registry& registry) {
   registry.Add({"convert-raw", "convert a raw copy (.qvt) through a layout", kConvertRawHelp, ConvertRaw});
   registry.Add({"convert-text", "convert a \"Padrão Normal\" text file through a layout", kConvertTextHelp, ConvertText});
+  registry.Add(LayoutPreviewCommand());
 }
 
 }  // namespace lumen
