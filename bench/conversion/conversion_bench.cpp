@@ -64,9 +64,13 @@ struct Cartridge {
   }
   void RemoveOutput() const { std::filesystem::remove(lumen::PathFromUtf8(lumen::Settings.ArquivoSaida)); }
 
-  // The collection's conversion steps, chip by chip; returns the lines written.
+  // The collection's conversion steps, chip by chip, into a new output file;
+  // returns the lines written.
   int Convert() const {
     RemoveOutput();
+    return ConvertChips();
+  }
+  int ConvertChips() const {
     int written = 0;
     for (const auto& image : chips) {
       lumen::ScanRecordBlock(image.data(), image.size());
@@ -142,8 +146,10 @@ void BM_ConvertAgainstLineWrites(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   double convertSeconds = 0, writeSeconds = 0;
   for (auto _ : state) {
+    // Both start without an output file; removing the last one is not timed.
+    c.RemoveOutput();
     const auto start = Clock::now();
-    const int written = c.Convert();
+    const int written = c.ConvertChips();
     const auto converted = Clock::now();
     c.RemoveOutput();
     const auto writeStart = Clock::now();

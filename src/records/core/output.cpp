@@ -57,10 +57,12 @@ bool OutputAppender::Append(const std::string& fileName, const std::string& line
     std::string_view text = line;
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out_.write("\r\n", 2);
-    out_.flush();
-    ok = static_cast<bool>(out_);
+    buffer_.assign(text);
+    buffer_ += "\r\n";
+    // Straight to the file buffer and on to the file: one system call a line.
+    std::streambuf* file = out_.rdbuf();
+    const auto size = static_cast<std::streamsize>(buffer_.size());
+    ok = out_ && file->sputn(buffer_.data(), size) == size && file->pubsync() == 0;
     // A failed stream is reopened for the next line; the file may come back.
     if (!ok) Close();
   }
