@@ -85,9 +85,11 @@ void ItemValue(const TRegistros& record, int index, Layout& layout) {
     case 0: slot = record.Dia; break;
     case 1: slot = record.Mes; break;
     case 2:
-      slot = layout[index].Tamanho < record.Ano.size() && record.Ano.size() >= 2
-                 ? record.Ano.substr(record.Ano.size() - 2)
-                 : record.Ano;
+      // Assigned in place, without a temporary: this runs for every record.
+      if (layout[index].Tamanho < record.Ano.size() && record.Ano.size() >= 2)
+        slot.assign(record.Ano, record.Ano.size() - 2, 2);
+      else
+        slot = record.Ano;
       break;
     case 3: slot = record.Hora; break;
     case 4: slot = record.Minuto; break;
@@ -95,8 +97,8 @@ void ItemValue(const TRegistros& record, int index, Layout& layout) {
     case 6: slot = record.Empresa; break;
     case 7: slot = record.NumRelogio; break;
     case 8:
-      if (record.Acesso == 0) slot = "E";
-      else if (record.Acesso == 1) slot = "S";
+      if (record.Acesso == 0) slot.assign(1, 'E');
+      else if (record.Acesso == 1) slot.assign(1, 'S');
       break;
   }
 }

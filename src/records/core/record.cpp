@@ -1,5 +1,7 @@
 #include "record.h"
 
+#include <algorithm>
+
 #include "app/core/messages.h"
 #include "app/core/settings.h"
 #include "app/core/textcodec.h"
@@ -65,7 +67,9 @@ TRegistros DecodeFields(std::uint8_t clockNumber, const RecordElement& t) {
 }
 
 bool IsValidRecord(const TRegistros& r) {
-  if (TrimText(r.Matricula).empty()) return false;
+  // Blank when nothing but blanks and control characters (checked without a copy).
+  if (std::all_of(r.Matricula.begin(), r.Matricula.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; }))
+    return false;
   if (r.Dia == "00") return false;
   return r.Matricula.find_first_not_of('0') != std::string::npos;
 }
