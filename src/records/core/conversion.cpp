@@ -22,11 +22,8 @@ std::string_view FromOrigin(std::string_view badge, int origin) {
   return start >= badge.size() ? std::string_view() : badge.substr(start);
 }
 
-// The text of ApplyMask written straight into out[0, width): the conversion
-// formats every record this way, without a string per item.
-void MaskInto(std::string_view mask, std::string_view fill, std::string_view value, std::size_t width, char* out) {
-  // Built from the right; a mask wider than the item keeps only its last characters.
-  const std::size_t shown = std::min(mask.size(), width);
+// The masked characters of MaskInto, built from the right.
+void MaskChars(std::string_view mask, std::string_view value, std::size_t shown, char* out) {
   std::size_t j = value.size();  // one past the next value character to take
   for (std::size_t k = 1; k <= shown; ++k) {
     const char c = mask[mask.size() - k];
@@ -36,6 +33,10 @@ void MaskInto(std::string_view mask, std::string_view fill, std::string_view val
     // Missing digits are leading zeros; with no value at all the mask shows itself.
     else slot = value.empty() ? '@' : '0';
   }
+}
+
+// The fill after the masked text, up to the item's width.
+void PadInto(std::string_view fill, std::size_t shown, std::size_t width, char* out) {
   std::size_t length = shown;
   const std::string_view padding = fill.empty() ? std::string_view(" ") : fill;
   if (padding.size() == 1) {
@@ -49,6 +50,24 @@ void MaskInto(std::string_view mask, std::string_view fill, std::string_view val
   // The last time only the fill's last characters fit.
   const std::string_view tail = padding.substr(padding.size() - (width - length));
   std::copy(tail.begin(), tail.end(), out + length);
+}
+
+// The text of ApplyMask written straight into out[0, width): the conversion
+// formats every record this way, without a string per item.
+void MaskInto(std::string_view mask, std::string_view fill, std::string_view value, std::size_t width, char* out) {
+  // Built from the right; a mask wider than the item keeps only its last characters.
+  const std::size_t shown = std::min(mask.size(), width);
+  const std::string_view tailOfMask = mask.substr(mask.size() - shown);
+  if (!value.empty() && tailOfMask.find_first_not_of('@') == std::string_view::npos) {
+    // Only value characters (the usual mask): the value's last characters,
+    // leading zeros where it is shorter.
+    const std::size_t taken = std::min(shown, value.size());
+    std::fill(out, out + (shown - taken), '0');
+    std::copy(value.end() - static_cast<std::ptrdiff_t>(taken), value.end(), out + (shown - taken));
+  } else {
+    MaskChars(mask, value, shown, out);
+  }
+  PadInto(fill, shown, width, out);
 }
 
 void ReplaceCount(std::string& text, int count) {
