@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -73,6 +74,7 @@ TEST_F(EditorTest, StartsFromTheInitialItemsWithThirtyFiveColumnsUnderTheRuler) 
 
 TEST_F(EditorTest, RulerAndSampleLineUpColumnForColumnAtAnySystemFontSize) {
   const QFont original = QApplication::font();
+  const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
   for (const double points : {original.pointSizeF(), 22.0}) {
     QFont font = original;
     font.setPointSizeF(points);
@@ -89,7 +91,6 @@ TEST_F(EditorTest, RulerAndSampleLineUpColumnForColumnAtAnySystemFontSize) {
       EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QLatin1Char('@'))) << points << " '" << c.toLatin1() << "'";
     EXPECT_EQ(metrics.horizontalAdvance(lines[0]), metrics.horizontalAdvance(lines[1]));
   }
-  QApplication::setFont(original);
 }
 
 TEST_F(EditorTest, OriginPositionOnlyForTheBadgeItems) {
