@@ -157,7 +157,7 @@ void LayoutFileCache::SetClock(Clock clock) { CacheClock() = std::move(clock); }
 
 Layout& LayoutFileCache::Get(const std::string& fileName) {
   const Clock& clock = CacheClock();
-  const TimePoint now = clock ? clock() : std::chrono::steady_clock::now();
+  const TimePoint now = clock ? clock() : CoarseMonotonicTime();
   const bool trusted = loaded_ && name_ == fileName && now - checkedAt_ < kRecheckInterval;
   if (!trusted) {
     const std::optional<FileStamp> stamp = ReadFileStamp(fileName);

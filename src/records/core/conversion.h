@@ -54,7 +54,7 @@ bool ConvertRecord(const std::string& outputFile, const std::string& layoutFile,
 // replaced during a run applies at most that long afterwards.
 class LayoutFileCache {
  public:
-  using TimePoint = std::chrono::steady_clock::time_point;
+  using TimePoint = std::chrono::milliseconds;  // since an arbitrary start
   using Clock = std::function<TimePoint()>;
   static constexpr std::chrono::milliseconds kRecheckInterval{100};
 
@@ -62,7 +62,7 @@ class LayoutFileCache {
   Layout& Get(const std::string& fileName);
 
   // The clock every cache reads; tests install one that they advance. An
-  // empty function restores the steady clock.
+  // empty function restores CoarseMonotonicTime.
   static void SetClock(Clock clock);
 
  private:
