@@ -1,7 +1,12 @@
 // A full 8-chip USB cartridge (8 x 5957 valid records) converted through the
 // default layout into an output file, against writing the same bytes at once.
+//
+// BM_ConvertAgainstLineWrites: the conversion and the same lines written one
+// write call per line (each flushed), side by side in every iteration.
+// Counter "ratio": conversion time over line-write time. Goal: at most 1.5.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,9 +64,13 @@ struct Cartridge {
   }
   void RemoveOutput() const { std::filesystem::remove(lumen::PathFromUtf8(lumen::Settings.ArquivoSaida)); }
 
-  // The collection's conversion steps, chip by chip; returns the lines written.
+  // The collection's conversion steps, chip by chip, into a new output file;
+  // returns the lines written.
   int Convert() const {
     RemoveOutput();
+    return ConvertChips();
+  }
+  int ConvertChips() const {
     int written = 0;
     for (const auto& image : chips) {
       lumen::ScanRecordBlock(image.data(), image.size());
@@ -74,6 +83,24 @@ struct Cartridge {
 Cartridge& TheCartridge() {
   static Cartridge cartridge;
   return cartridge;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start) + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+void WriteLinesFlushed(const std::vector<std::string>& lines) {
+  std::ofstream out(lumen::PathFromUtf8(lumen::Settings.ArquivoSaida), std::ios::binary | std::ios::app);
+  for (const std::string& line : lines) {
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out.flush();
+  }
 }
 
 void BM_ConvertCartridge(benchmark::State& state) {
@@ -104,23 +131,42 @@ BENCHMARK(BM_SingleWriteOfSameBytes)->Unit(benchmark::kMillisecond);
 // conversion that flushes every line.
 void BM_FlushedLineWritesOfSameBytes(benchmark::State& state) {
   const Cartridge& c = TheCartridge();
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < c.expectedOutput.size();) {
-    const std::size_t end = c.expectedOutput.find('\n', start) + 1;
-    lines.push_back(c.expectedOutput.substr(start, end - start));
-    start = end;
-  }
+  const std::vector<std::string> lines = LinesOf(c.expectedOutput);
   for (auto _ : state) {
     c.RemoveOutput();
-    std::ofstream out(lumen::PathFromUtf8(lumen::Settings.ArquivoSaida), std::ios::binary | std::ios::app);
-    for (const std::string& line : lines) {
-      out.write(line.data(), static_cast<std::streamsize>(line.size()));
-      out.flush();
-    }
+    WriteLinesFlushed(lines);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
 BENCHMARK(BM_FlushedLineWritesOfSameBytes)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertAgainstLineWrites(benchmark::State& state) {
+  const Cartridge& c = TheCartridge();
+  const std::vector<std::string> lines = LinesOf(c.expectedOutput);
+  using Clock = std::chrono::steady_clock;
+  double convertSeconds = 0, writeSeconds = 0;
+  for (auto _ : state) {
+    // Both start without an output file; removing the last one is not timed.
+    c.RemoveOutput();
+    const auto start = Clock::now();
+    const int written = c.ConvertChips();
+    const auto converted = Clock::now();
+    c.RemoveOutput();
+    const auto writeStart = Clock::now();
+    WriteLinesFlushed(lines);
+    const auto end = Clock::now();
+    if (written != kChips * 5957) {
+      state.SkipWithError("not every record was converted");
+      return;
+    }
+    convertSeconds += std::chrono::duration<double>(converted - start).count();
+    writeSeconds += std::chrono::duration<double>(end - writeStart).count();
+    state.SetIterationTime(std::chrono::duration<double>(converted - start).count());
+  }
+  state.counters["ratio"] = writeSeconds > 0 ? convertSeconds / writeSeconds : 0;
+  state.counters["line_writes_ms"] = writeSeconds * 1000 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ConvertAgainstLineWrites)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One chip the way each record used to be handled: the layout read and the
 // output opened again for every record.

@@ -143,5 +143,37 @@ TEST_F(RecordsCliTest, ConvertText) {
   EXPECT_EQ(Run("convert-text", {source, WorkDir + "d.txt"}), cli::kExitUsage);
 }
 
+TEST_F(RecordsCliTest, LayoutPreviewPrintsTheEditorsRulerAndSampleLine) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Run("layout-preview", {"--layout", layout}), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "12345678901234567890123456789012345\n@@/@@/@@@@ @@:@@ @@@@@@@@@@@@@@ @@@\n");
+
+  // Layout files are Windows-1252; the terminal gets UTF-8.
+  test::WriteFile(WorkDir + "ordinal.lsf", "[Dia]=0\r\nPosicao=[2]\r\nTamanho=[3]\r\nCampo1=[Dia][@@][\xBA]\r\n\r\n");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Run("layout-preview", {"--layout", WorkDir + "ordinal.lsf"}), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1234\n @@\xC2\xBA\n");
+
+  test::WriteFile(WorkDir + "far.lsf", "[Dia]=0\r\nPosicao=[250]\r\nTamanho=[9]\r\nCampo1=[Dia][@@][/]\r\n\r\n");
+  test::WriteFile(WorkDir + "broken.lsf", "[Dia]=0\r\nPosicao=[x]\r\n");
+  const struct {
+    std::string file;
+    int status;
+  } failures[] = {
+      {WorkDir + "far.lsf", cli::kExitInvalidData},
+      {WorkDir + "broken.lsf", cli::kExitRunError},
+      {WorkDir + "none.lsf", cli::kExitLayoutMissing},
+  };
+  const std::string help = cli::CommandHelp(*registry.Find("layout-preview"));
+  for (const auto& f : failures) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Run("layout-preview", {"--layout", f.file}), f.status) << f.file;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << f.file;
+    EXPECT_NE(help.find("  " + std::to_string(f.status) + "  "), std::string::npos) << f.status;
+  }
+  EXPECT_EQ(Run("layout-preview", {layout}), cli::kExitUsage);
+}
+
 }  // namespace
 }  // namespace lumen

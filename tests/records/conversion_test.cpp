@@ -234,35 +234,57 @@ TEST_F(ConvertCollectedTest, UnpackFailureStopsTheRunKeepingEarlierLines) {
   EXPECT_EQ(messages.Texts().back(), BreakNoticeText(Translate("FALHA AO CONVERTER")));
 }
 
-// Replaces the layout file while the run lets pending messages through.
+// The clock of the layout cache, moved by the test: the cache looks at its
+// file again only once LayoutFileCache::kRecheckInterval has passed.
+class FakeLayoutClock {
+ public:
+  FakeLayoutClock() {
+    LayoutFileCache::SetClock([this] { return now; });
+  }
+  ~FakeLayoutClock() { LayoutFileCache::SetClock({}); }
+  void Pass(std::chrono::milliseconds time) { now += time; }
+
+ private:
+  LayoutFileCache::TimePoint now{};
+};
+
+// Replaces the layout file while the run lets pending messages through: after
+// the first record, with no time passing until after the second.
 class LayoutSwapper : public test::ScriptedMessages {
  public:
   Layout next;
   std::string file;
+  FakeLayoutClock clock;
   void ProcessEvents() override {
     test::ScriptedMessages::ProcessEvents();
     if (pumps == 1) WriteLayout(file, next);
+    if (pumps == 2) clock.Pass(LayoutFileCache::kRecheckInterval);
   }
 };
 
-TEST_F(ConvertCollectedTest, LayoutReplacedDuringRunAppliesFromNextRecord) {
+TEST_F(ConvertCollectedTest, LayoutReplacedDuringRunAppliesOnceTheIntervalHasPassed) {
   LayoutSwapper swapper;
   swapper.file = Settings.ArqPersonal;
   swapper.next = Only(5, 1, "@@@@", 4);
   swapper.next[5].PosicaoOrigem = 11;
   Scan({MakeRaw(0, 9, 3, 14, 8, 15, "00000000004711"), MakeRaw(0, 9, 3, 15, 8, 15, "00000000004712"),
-        MakeRaw(0, 9, 3, 16, 8, 15, "00000000004713")});
-  EXPECT_EQ(ConvertCollected(1).written, 3);
-  EXPECT_EQ(Output(), "14/03/2009 08:15 00000000004711 01E\r\n4712\r\n4713\r\n");
+        MakeRaw(0, 9, 3, 16, 8, 15, "00000000004713"), MakeRaw(0, 9, 3, 17, 8, 15, "00000000004714")});
+  EXPECT_EQ(ConvertCollected(1).written, 4);
+  EXPECT_EQ(Output(),
+            "14/03/2009 08:15 00000000004711 01E\r\n15/03/2009 08:15 00000000004712 01E\r\n4713\r\n4714\r\n");
 }
 
 TEST_F(ConvertCollectedTest, LayoutBrokenDuringRunEndsItThere) {
   class Breaker : public test::ScriptedMessages {
    public:
     std::string file;
+    FakeLayoutClock clock;
     void ProcessEvents() override {
       test::ScriptedMessages::ProcessEvents();
-      if (pumps == 1) test::WriteFile(file, "[Dia]=0\r\nPosicao=[999]\r\n");
+      if (pumps == 1) {
+        test::WriteFile(file, "[Dia]=0\r\nPosicao=[999]\r\n");
+        clock.Pass(LayoutFileCache::kRecheckInterval);
+      }
     }
   } breaker;
   breaker.file = Settings.ArqPersonal;

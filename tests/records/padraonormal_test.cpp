@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "app/core/errors.h"
+#include "app/core/fileutil.h"
 #include "app/core/settings.h"
 #include "records/core/conversion.h"
 #include "records/core/padraonormal.h"
@@ -96,6 +102,7 @@ TEST_F(ConvertTextFileTest, ConvertsAppendsAndStops) {
   const TextConversion result = ConvertTextFile(source, copy, initial, record);
   EXPECT_TRUE(result.stopped);
   EXPECT_FALSE(result.invalidLine);
+  EXPECT_EQ(result.stopLine, 2);  // so the user can be told where it stopped
   EXPECT_EQ(test::ReadFile(copy), "14/03/2009 08:15 00000000004711 01E\r\n");
   EXPECT_TRUE(messages.shown.empty());
 
@@ -104,6 +111,7 @@ TEST_F(ConvertTextFileTest, ConvertsAppendsAndStops) {
   const TextConversion invalid = ConvertTextFile(source, WorkDir + "third.txt", initial, record);
   EXPECT_TRUE(invalid.invalidLine);
   EXPECT_EQ(invalid.written, 1);
+  EXPECT_EQ(invalid.stopLine, 2);
   EXPECT_EQ(messages.shown.size(), 1u);
 }
 
@@ -120,12 +128,53 @@ TEST_F(ConvertTextFileTest, OversizedLineEndsTheConversion) {
   EXPECT_EQ(messages.shown.size(), 1u);
 }
 
-TEST_F(ConvertTextFileTest, UnopenableFilesRaise) {
+TEST_F(ConvertTextFileTest, FileFailuresNameTheFileAndTheSameFileIsRefused) {
   Layout layout{};
   TRegistros record{};
-  EXPECT_THROW(ConvertTextFile(WorkDir + "missing.txt", destination, layout, record), LumenError);
+  const auto failure = [&](const std::string& from, const std::string& to) -> std::optional<TextFileError> {
+    try {
+      ConvertTextFile(from, to, layout, record);
+    } catch (const TextFileError& e) {
+      return e;
+    }
+    return std::nullopt;
+  };
+  const auto missing = failure(WorkDir + "missing.txt", destination);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->fileName(), WorkDir + "missing.txt");
+  EXPECT_FALSE(missing->destination());
+
   test::WriteFile(source, "14/03/2009 08:15 00000000004711 01E\r\n");
-  EXPECT_THROW(ConvertTextFile(source, WorkDir, layout, record), LumenError);
+  const auto folder = failure(source, WorkDir);  // a folder where the destination should be
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->fileName(), WorkDir);
+  EXPECT_TRUE(folder->destination());
+
+  // The source under another name: appending to the file being read would
+  // never end, so nothing is read or written.
+  const std::string link = WorkDir + "link.txt";
+  std::filesystem::create_hard_link(PathFromUtf8(source), PathFromUtf8(link));
+  for (const std::string& same : {link, WorkDir + "./source.txt"})
+    EXPECT_THROW(ConvertTextFile(source, same, layout, record), LumenError) << same;
+  EXPECT_EQ(test::ReadFile(source), "14/03/2009 08:15 00000000004711 01E\r\n");
+}
+
+TEST_F(ConvertTextFileTest, ProgressRunsUpToTheSourceSize) {
+  Settings.ArquivoIdioma = "ptBrasil.rez";
+  Layout initial = test::InitialLayout();
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "14/03/2009 08:15 00000000004711 01E\r\n";
+  test::WriteFile(source, text);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+  TRegistros record{};
+  const TextConversion result = ConvertTextFile(source, destination, initial, record,
+                                                [&](std::uint64_t done, std::uint64_t total) {
+                                                  reports.emplace_back(done, total);
+                                                });
+  EXPECT_EQ(result.written, 1000);
+  ASSERT_GE(reports.size(), 2u);
+  for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].first, reports[i - 1].first);
+  EXPECT_EQ(reports.back(), std::make_pair(std::uint64_t{text.size()}, std::uint64_t{text.size()}));
 }
 
 }  // namespace

@@ -10,7 +10,10 @@ QString QtNameFilter(const std::string& filter) {
   const QString f = QString::fromStdString(filter);
   const auto parts = f.split(QLatin1Char('|'));
   if (parts.size() != 2) return f;
-  return parts[0] + QStringLiteral(" (") + parts[1] + QStringLiteral(")");
+  const QString patterns = QStringLiteral("(") + parts[1] + QStringLiteral(")");
+  // "Arquivo Texto (*.txt)|*.txt" already names its patterns.
+  if (parts[0].trimmed().endsWith(patterns)) return parts[0].trimmed();
+  return parts[0] + QLatin1Char(' ') + patterns;
 }
 
 int QtMessageService::Show(const std::string& text, const BoxStyle& style) {

@@ -9,6 +9,7 @@
 #include "app/core/translation.h"
 #include "records/core/conversion.h"
 #include "records/core/padraonormal.h"
+#include "records/cli/layoutpreview.h"
 
 namespace lumen {
 namespace {
@@ -106,6 +107,8 @@ void RegisterRecordsCommands(cli::Registry& registry) {
                 {cli::kExitRunError, "the layout file could not be read"}};
   text.run = ConvertText;
   registry.Add(std::move(text));
+
+  registry.Add(LayoutPreviewCommand());
 }
 
 }  // namespace lumen

@@ -15,47 +15,65 @@
 namespace lumen {
 namespace {
 
-// Delete `width` characters at the 1-based column and insert `text` there,
-// clamped to the line like the string routines the format was made with.
-void ReplaceColumns(std::string& line, int column, int width, const std::string& text) {
-  std::size_t pos = column > 0 ? static_cast<std::size_t>(column - 1) : 0;
-  if (pos > line.size()) pos = line.size();
-  const std::size_t count = std::min(static_cast<std::size_t>(width > 0 ? width : 0), line.size() - pos);
-  line.replace(pos, count, text);
+// The badge digits from a 1-based origin (0 and 1 take them all).
+std::string_view FromOrigin(std::string_view badge, int origin) {
+  const std::size_t start = origin > 1 ? static_cast<std::size_t>(origin - 1) : 0;
+  return start >= badge.size() ? std::string_view() : badge.substr(start);
 }
 
-// The badge digits from a 1-based origin (0 and 1 take them all).
-std::string FromOrigin(const std::string& badge, int origin) {
-  const std::size_t start = origin > 1 ? static_cast<std::size_t>(origin - 1) : 0;
-  return start >= badge.size() ? std::string() : badge.substr(start);
+// The masked characters of MaskInto, built from the right.
+void MaskChars(std::string_view mask, std::string_view value, std::size_t shown, char* out) {
+  std::size_t j = value.size();  // one past the next value character to take
+  for (std::size_t k = 1; k <= shown; ++k) {
+    const char c = mask[mask.size() - k];
+    char& slot = out[shown - k];
+    if (c != '@') slot = c;
+    else if (j > 0) slot = value[--j];
+    // Missing digits are leading zeros; with no value at all the mask shows itself.
+    else slot = value.empty() ? '@' : '0';
+  }
+}
+
+// The fill after the masked text, up to the item's width.
+void PadInto(std::string_view fill, std::size_t shown, std::size_t width, char* out) {
+  std::size_t length = shown;
+  const std::string_view padding = fill.empty() ? std::string_view(" ") : fill;
+  if (padding.size() == 1) {
+    std::fill(out + length, out + width, padding[0]);
+    return;
+  }
+  while (length + padding.size() < width) {
+    std::copy(padding.begin(), padding.end(), out + length);
+    length += padding.size();
+  }
+  // The last time only the fill's last characters fit.
+  const std::string_view tail = padding.substr(padding.size() - (width - length));
+  std::copy(tail.begin(), tail.end(), out + length);
+}
+
+// The text of ApplyMask written straight into out[0, width): the conversion
+// formats every record this way, without a string per item.
+void MaskInto(std::string_view mask, std::string_view fill, std::string_view value, std::size_t width, char* out) {
+  // Built from the right; a mask wider than the item keeps only its last characters.
+  const std::size_t shown = std::min(mask.size(), width);
+  const std::string_view tailOfMask = mask.substr(mask.size() - shown);
+  if (!value.empty() && tailOfMask.find_first_not_of('@') == std::string_view::npos) {
+    // Only value characters (the usual mask): the value's last characters,
+    // leading zeros where it is shorter.
+    const std::size_t taken = std::min(shown, value.size());
+    std::fill(out, out + (shown - taken), '0');
+    std::copy(value.end() - static_cast<std::ptrdiff_t>(taken), value.end(), out + (shown - taken));
+  } else {
+    MaskChars(mask, value, shown, out);
+  }
+  PadInto(fill, shown, width, out);
 }
 
 }  // namespace
 
 std::string ApplyMask(const std::string& mask, const std::string& fill, const std::string& value, int width) {
-  std::string result;
-  result.reserve(width > 0 ? std::max<std::size_t>(mask.size(), static_cast<std::size_t>(width)) : mask.size());
-  result.resize(mask.size(), ' ');
-  std::size_t j = value.size();  // one past the next value character to take
-  for (std::size_t i = mask.size(); i-- > 0;) {
-    if (mask[i] != '@') {
-      result[i] = mask[i];
-    } else if (j > 0) {
-      result[i] = value[--j];
-    } else {
-      // Missing digits are leading zeros; with no value at all the mask shows itself.
-      result[i] = value.empty() ? '@' : '0';
-    }
-  }
-  const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
-  if (result.size() > w) result.erase(0, result.size() - w);
-  const std::string_view padding = fill.empty() ? std::string_view(" ") : std::string_view(fill);
-  if (padding.size() == 1) {
-    result.append(w - result.size(), padding[0]);
-  } else {
-    while (result.size() + padding.size() < w) result += padding;
-    if (result.size() < w) result += padding.substr(padding.size() - (w - result.size()));
-  }
+  std::string result(width > 0 ? static_cast<std::size_t>(width) : 0, ' ');
+  MaskInto(mask, fill, value, result.size(), result.data());
   return result;
 }
 
@@ -80,9 +98,11 @@ void ItemValue(const TRegistros& record, int index, Layout& layout) {
     case 0: slot = record.Dia; break;
     case 1: slot = record.Mes; break;
     case 2:
-      slot = layout[index].Tamanho < record.Ano.size() && record.Ano.size() >= 2
-                 ? record.Ano.substr(record.Ano.size() - 2)
-                 : record.Ano;
+      // Assigned in place, without a temporary: this runs for every record.
+      if (layout[index].Tamanho < record.Ano.size() && record.Ano.size() >= 2)
+        slot.assign(record.Ano, record.Ano.size() - 2, 2);
+      else
+        slot = record.Ano;
       break;
     case 3: slot = record.Hora; break;
     case 4: slot = record.Minuto; break;
@@ -90,8 +110,8 @@ void ItemValue(const TRegistros& record, int index, Layout& layout) {
     case 6: slot = record.Empresa; break;
     case 7: slot = record.NumRelogio; break;
     case 8:
-      if (record.Acesso == 0) slot = "E";
-      else if (record.Acesso == 1) slot = "S";
+      if (record.Acesso == 0) slot.assign(1, 'E');
+      else if (record.Acesso == 1) slot.assign(1, 'S');
       break;
   }
 }
@@ -105,8 +125,11 @@ std::string FormatRecord(const TRegistros& record, Layout& layout) {
     if (item.Posicao == 0 || item.Mascara[0].empty()) continue;
     // The company item shows the badge too, cut from the badge item's origin:
     // layouts in the field split one badge into two columns this way.
-    const std::string value = (i == 5 || i == 6) ? FromOrigin(layout[5].Valor[0], layout[5].PosicaoOrigem) : item.Valor[0];
-    ReplaceColumns(line, item.Posicao, item.Tamanho, ApplyMask(item.Mascara[0], item.Preenchimento[0], value, item.Tamanho));
+    const std::string_view value =
+        (i == 5 || i == 6) ? FromOrigin(layout[5].Valor[0], layout[5].PosicaoOrigem) : std::string_view(item.Valor[0]);
+    // BlankLine reaches the end of every shown item, so the item's text
+    // overwrites exactly its own columns.
+    MaskInto(item.Mascara[0], item.Preenchimento[0], value, item.Tamanho, line.data() + (item.Posicao - 1));
   }
   return line;
 }
@@ -117,16 +140,31 @@ bool ConvertRecord(const std::string& outputFile, const std::string& layoutFile,
   return AppendOutputLine(outputFile, FormatRecord(record, layout));
 }
 
+namespace {
+LayoutFileCache::Clock& CacheClock() {
+  static LayoutFileCache::Clock clock;
+  return clock;
+}
+}  // namespace
+
+void LayoutFileCache::SetClock(Clock clock) { CacheClock() = std::move(clock); }
+
 Layout& LayoutFileCache::Get(const std::string& fileName) {
-  const std::optional<FileStamp> stamp = ReadFileStamp(fileName);
-  if (!stamp || !loaded_ || name_ != fileName || *stamp != stamp_) {
-    loaded_ = false;
-    Layout fresh{};
-    ReadLayout(fileName, fresh);  // also reports a file that has gone
-    layout_ = std::move(fresh);
-    loaded_ = stamp.has_value();
-    name_ = fileName;
-    stamp_ = stamp.value_or(FileStamp{});
+  const Clock& clock = CacheClock();
+  const TimePoint now = clock ? clock() : CoarseMonotonicTime();
+  const bool trusted = loaded_ && name_ == fileName && now - checkedAt_ < kRecheckInterval;
+  if (!trusted) {
+    const std::optional<FileStamp> stamp = ReadFileStamp(fileName);
+    if (!stamp || !loaded_ || name_ != fileName || *stamp != stamp_) {
+      loaded_ = false;
+      Layout fresh{};
+      ReadLayout(fileName, fresh);  // also reports a file that has gone
+      layout_ = std::move(fresh);
+      loaded_ = stamp.has_value();
+      name_ = fileName;
+      stamp_ = stamp.value_or(FileStamp{});
+    }
+    checkedAt_ = now;
   }
   // Each record starts from empty value slots, as with a freshly read layout.
   for (TCampos& item : layout_) item.Valor[0].clear();

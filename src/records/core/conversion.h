@@ -1,6 +1,8 @@
 #pragma once
 // The conversion engine: punch records through a layout into output lines.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,17 +50,28 @@ std::string FormatRecord(const TRegistros& record, Layout& layout);
 bool ConvertRecord(const std::string& outputFile, const std::string& layoutFile, const TRegistros& record);
 
 // A layout file kept in memory for a run and read again only when its
-// modification time or size changed, so a layout replaced during a run
-// applies from the next record.
+// modification time or size changed. The file's stamp is looked at no more
+// often than every kRecheckInterval of wall time (looking at it for every
+// record cost more than formatting and writing the record), so a layout
+// replaced during a run applies at most that long afterwards.
 class LayoutFileCache {
  public:
+  using TimePoint = std::chrono::milliseconds;  // since an arbitrary start
+  using Clock = std::function<TimePoint()>;
+  static constexpr std::chrono::milliseconds kRecheckInterval{100};
+
   // The layout of the file, value slots cleared. Throws as ReadLayout does.
   Layout& Get(const std::string& fileName);
+
+  // The clock every cache reads; tests install one that they advance. An
+  // empty function restores CoarseMonotonicTime.
+  static void SetClock(Clock clock);
 
  private:
   bool loaded_ = false;
   std::string name_;
   FileStamp stamp_{};
+  TimePoint checkedAt_{};
   Layout layout_{};
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// A file's modification time and size in one system call: the conversion
-// checks its layout file before every record.
+// A file's modification time and size in one system call, and a cheap clock:
+// the conversion checks its layout file while it runs.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,5 +16,10 @@ struct FileStamp {
 
 // nullopt when the file cannot be examined.
 std::optional<FileStamp> ReadFileStamp(const std::string& fileName);
+
+// A monotonic clock in milliseconds that is cheap to read and may be coarse
+// (a tick of up to about 16 ms): the conversion reads it for every record to
+// know when to look at the layout file's stamp again.
+std::chrono::milliseconds CoarseMonotonicTime();
 
 }  // namespace lumen

@@ -14,4 +14,9 @@ std::optional<FileStamp> ReadFileStamp(const std::string& fileName) {
   return FileStamp{modified, size};
 }
 
+std::chrono::milliseconds CoarseMonotonicTime() {
+  // The system tick count: monotonic, 10-16 ms resolution, a memory read.
+  return std::chrono::milliseconds(static_cast<std::int64_t>(GetTickCount64()));
+}
+
 }  // namespace lumen

@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "app/core/fileutil.h"
@@ -61,11 +62,16 @@ void OutputAppender::Close() {
 bool OutputAppender::Append(const std::string& fileName, const std::string& line) {
   bool ok = (out_.is_open() && openName_ == fileName) || Open(fileName);
   if (ok) {
-    std::string text = TrimText(line);
-    text += "\r\n";
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out_.flush();
-    ok = static_cast<bool>(out_);
+    // Trimmed in place: this runs once per converted record.
+    std::string_view text = line;
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+    buffer_.assign(text);
+    buffer_ += "\r\n";
+    // Straight to the file buffer and on to the file: one system call a line.
+    std::streambuf* file = out_.rdbuf();
+    const auto size = static_cast<std::streamsize>(buffer_.size());
+    ok = out_ && file->sputn(buffer_.data(), size) == size && file->pubsync() == 0;
     // A failed stream is reopened for the next line; the file may come back.
     if (!ok) Close();
   }

@@ -31,6 +31,7 @@ class OutputAppender {
 
   std::ofstream out_;
   std::string openName_;
+  std::string buffer_;  // the line being written, kept to spare an allocation per line
   bool reported_ = false;
   int failures_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "padraonormal.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "app/core/errors.h"
 #include "app/core/fileutil.h"
@@ -68,12 +70,14 @@ bool ParseLine(const std::string& line, TRegistros& r) {
 
 // One line of the source, CR LF removed; false at the end. A line longer than
 // `limit` is read to its end but handed back cut, so it fails the parse.
-bool ReadSourceLine(std::istream& in, std::string& line, std::size_t limit) {
+// `consumed` grows by the bytes read, line end included.
+bool ReadSourceLine(std::istream& in, std::string& line, std::size_t limit, std::uint64_t& consumed) {
   line.clear();
   char c;
   bool any = false;
   while (in.get(c)) {
     any = true;
+    ++consumed;
     if (c == '\n') break;
     if (line.size() <= limit) line += c;
   }
@@ -81,6 +85,9 @@ bool ReadSourceLine(std::istream& in, std::string& line, std::size_t limit) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
+
+// Lines between two progress reports.
+constexpr int kProgressLines = 256;
 
 }  // namespace
 
@@ -96,27 +103,38 @@ bool ReadPadraoNormalLine(const std::string& line, TRegistros& record) {
 }
 
 TextConversion ConvertTextFile(const std::string& sourceFile, const std::string& destinationFile, Layout& layout,
-                               TRegistros& record) {
+                               TRegistros& record, const TextProgress& progress) {
+  if (SameFile(sourceFile, destinationFile))
+    throw LumenError("\"" + sourceFile + "\" and \"" + destinationFile + "\" are the same file");
   std::ifstream in(PathFromUtf8(sourceFile), std::ios::binary);
-  if (!in) throw LumenError("Cannot open source file \"" + sourceFile + "\"");
+  if (!in) throw TextFileError("Cannot open source file \"" + sourceFile + "\"", sourceFile, false, 0);
   std::ofstream out(PathFromUtf8(destinationFile), std::ios::binary | std::ios::app);
-  if (!out) throw LumenError("Cannot open destination file \"" + destinationFile + "\"");
+  if (!out) throw TextFileError("Cannot open destination file \"" + destinationFile + "\"", destinationFile, true, 0);
 
+  std::error_code ec;
+  const std::uint64_t total = std::filesystem::file_size(PathFromUtf8(sourceFile), ec);
+  std::uint64_t consumed = 0;
   TextConversion result;
   std::string line;
-  while (ReadSourceLine(in, line, kMaxPadraoNormalLine)) {
+  for (int number = 1; ReadSourceLine(in, line, kMaxPadraoNormalLine, consumed); ++number) {
     if (!ReadPadraoNormalLine(line, record)) result.invalidLine = true;
     const std::string converted = FormatRecord(record, layout);
     if (converted.empty()) {
       result.stopped = true;
+      result.stopLine = number;
       break;
     }
     out << converted << "\r\n";
     out.flush();
-    if (!out) throw LumenError("Cannot write destination file \"" + destinationFile + "\"");
+    if (!out)
+      throw TextFileError("Cannot write destination file \"" + destinationFile + "\"", destinationFile, true,
+                          result.written);
     ++result.written;
+    if (progress && number % kProgressLines == 0) progress(consumed, ec ? 0 : total);
   }
-  if (in.bad()) throw LumenError("Cannot read source file \"" + sourceFile + "\"");
+  if (in.bad())
+    throw TextFileError("Cannot read source file \"" + sourceFile + "\"", sourceFile, false, result.written);
+  if (progress) progress(consumed, ec ? 0 : total);
   return result;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // Reading back the "Padrão Normal" lines that the initial layout produces,
 // so an output file can be converted again through another layout.
+#include <cstdint>
+#include <functional>
 #include <string>
+
+#include "app/core/errors.h"
 
 #include "layout.h"
 #include "record.h"
@@ -26,14 +30,36 @@ struct TextConversion {
   int written = 0;         // lines appended to the destination
   bool stopped = false;    // a line that formatted to nothing ended the conversion early
   bool invalidLine = false;  // ... because it was not a "Padrão Normal" line (the user was told)
+  int stopLine = 0;        // the 1-based source line that ended it early; 0 when it ran to the end
 };
+
+// A source that cannot be opened or read, or a destination that cannot be
+// opened or written. Lines written before a failure stay in the destination.
+class TextFileError : public LumenError {
+ public:
+  TextFileError(const std::string& message, std::string fileName, bool destination, int written)
+      : LumenError(message), fileName_(std::move(fileName)), destination_(destination), written_(written) {}
+  const std::string& fileName() const { return fileName_; }
+  bool destination() const { return destination_; }
+  int written() const { return written_; }  // lines appended before the failure
+
+ private:
+  std::string fileName_;
+  bool destination_;
+  int written_;
+};
+
+// Told how far a conversion has come: bytes of the source read, of `total`
+// (0 when the size is unknown). Called every few hundred lines and at the end.
+using TextProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // Converts each line of the source through the layout and appends it (blanks
 // kept) with CR LF to the destination, until the end of the source or the
 // first line that formats to nothing. `record` carries fields a line does not
-// set over to the next line. Throws LumenError when a file cannot be opened
-// or written.
+// set over to the next line. Throws TextFileError when a file cannot be
+// opened, read or written, LumenError when both names reach the same file
+// (appending to the file being read would never end).
 TextConversion ConvertTextFile(const std::string& sourceFile, const std::string& destinationFile, Layout& layout,
-                               TRegistros& record);
+                               TRegistros& record, const TextProgress& progress = {});
 
 }  // namespace lumen

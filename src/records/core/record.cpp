@@ -1,5 +1,7 @@
 #include "record.h"
 
+#include <algorithm>
+
 #include "app/core/messages.h"
 #include "app/core/settings.h"
 #include "app/core/textcodec.h"
@@ -10,9 +12,16 @@
 namespace lumen {
 namespace {
 
-std::string TwoDigits(int value) {
-  std::string text = std::to_string(value);
-  return value < 10 ? "0" + text : text;
+// Two digits at least, written over the text. The usual 0..99 are made
+// without std::to_string, which shows when a whole cartridge is decoded.
+void SetTwoDigits(std::string& text, int value) {
+  if (value < 0 || value > 99) {
+    text = std::to_string(value);
+    return;
+  }
+  text.resize(2);
+  text[0] = static_cast<char>('0' + value / 10);
+  text[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -40,22 +49,27 @@ TRegistros DecodeFields(std::uint8_t clockNumber, const RecordElement& t) {
   TRegistros r;
   r.Acesso = t[0];
   const int year = t[2] & 0x7F;
-  r.Ano = year >= 10 ? "20" + std::to_string(year) : "200" + std::to_string(year);
-  r.Mes = TwoDigits(t[3] & 0x0F);
-  r.Dia = TwoDigits((t[4] & 0x0F) + ((t[5] & 0x40) ? 16 : 0));
-  r.Hora = TwoDigits((t[4] >> 4) + ((t[5] & 0x80) ? 16 : 0));
-  r.Minuto = TwoDigits(t[5] & 0x3F);
+  // "20" and the year's two digits.
+  SetTwoDigits(r.Ano, year);
+  r.Ano.insert(0, "20");
+  SetTwoDigits(r.Mes, t[3] & 0x0F);
+  SetTwoDigits(r.Dia, (t[4] & 0x0F) + ((t[5] & 0x40) ? 16 : 0));
+  SetTwoDigits(r.Hora, (t[4] >> 4) + ((t[5] & 0x80) ? 16 : 0));
+  SetTwoDigits(r.Minuto, t[5] & 0x3F);
   r.Matricula.resize(14);
   for (int i = 0; i < 7; ++i) {
     r.Matricula[2 * i] = static_cast<char>((t[6 + i] >> 4) + '0');
     r.Matricula[2 * i + 1] = static_cast<char>((t[6 + i] & 0x0F) + '0');
   }
-  r.NumRelogio = PadToWidth(std::to_string(clockNumber), '0', 2, true);
+  // The clock number's last two digits, "0" in front of a single one.
+  SetTwoDigits(r.NumRelogio, clockNumber % 100);
   return r;
 }
 
 bool IsValidRecord(const TRegistros& r) {
-  if (TrimText(r.Matricula).empty()) return false;
+  // Blank when nothing but blanks and control characters (checked without a copy).
+  if (std::all_of(r.Matricula.begin(), r.Matricula.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; }))
+    return false;
   if (r.Dia == "00") return false;
   return r.Matricula.find_first_not_of('0') != std::string::npos;
 }

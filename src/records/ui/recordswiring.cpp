@@ -3,6 +3,7 @@
 
 #include "app/ui/mainactions.h"
 #include "records/core/conversion.h"
+#include "records/ui/uconversor.h"
 
 namespace lumen {
 
@@ -17,6 +18,9 @@ bool HandleRecordsCommandLine(const QStringList& arguments) {
   return true;
 }
 
-void WireRecordsActions(MainWindowActions& actions) { actions.handleCommandLine = HandleRecordsCommandLine; }
+void WireRecordsActions(MainWindowActions& actions) {
+  actions.handleCommandLine = HandleRecordsCommandLine;
+  actions.openLayoutEditor = LayOutdeArquivo;
+}
 
 }  // namespace lumen
