@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <initializer_list>
 #include <system_error>
 
@@ -101,14 +99,6 @@ FileProblem CheckRegularFile(const std::string& name, std::uint64_t maxBytes) {
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec) return FileProblem::Unreadable;
   return size > maxBytes ? FileProblem::TooLarge : FileProblem::None;
-}
-
-std::vector<std::uint8_t> ReadFileBytes(const std::string& name) {
-  std::ifstream in(PathFromUtf8(name), std::ios::binary);
-  if (!in) throw LumenError("Cannot open file " + name);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw LumenError("Cannot read file " + name);
-  return bytes;
 }
 
 std::vector<std::uint8_t> ReadRegularFile(const std::string& name, std::uint64_t maxBytes) {

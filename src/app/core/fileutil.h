@@ -87,9 +87,6 @@ class RegularFileReader {
   std::intptr_t handle_ = -1;
 };
 
-// Reads a whole file; throws LumenError when it cannot be opened or read.
-std::vector<std::uint8_t> ReadFileBytes(const std::string& name);
-
 // The whole of a regular file of at most `maxBytes`; throws FileRefused.
 std::vector<std::uint8_t> ReadRegularFile(const std::string& name, std::uint64_t maxBytes);
 std::string ReadRegularFileText(const std::string& name, std::uint64_t maxBytes);

@@ -1,9 +1,7 @@
 #include "conversion.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "app/core/errors.h"
 #include "app/core/fileutil.h"
@@ -145,9 +143,19 @@ ConversionRun ConvertCollected(std::uint8_t clockNumber) {
   LayoutFileCache layouts;
   try {
     const bool decrypt = Settings.Descriptografia;
+    // Appending lines to the layout or the decryption file would destroy it.
+    if (SameFile(Settings.ArquivoSaida, Settings.ArqPersonal) ||
+        (decrypt && SameFile(Settings.ArquivoSaida, Settings.ArquivoT))) {
+      run.end = ConversionEnd::Error;
+      run.error = SameFileText(Settings.ArquivoSaida);
+      ShowMessageBox(run.error, 6);
+      return run;
+    }
     DecryptionKey key{};
     if (decrypt) key = LoadDecryptionKey();
-    if (!FileExists(Settings.ArqPersonal)) {
+    // Only a missing layout is "ARQUIVO NÃO EXISTE"; a folder or a device of
+    // that name is refused by the reader with its own message.
+    if (CheckRegularFile(Settings.ArqPersonal, kMaxLayoutFileSize) == FileProblem::Missing) {
       ShowNotice(Translate("ARQUIVO NÃO EXISTE") + " " + Settings.ArqPersonal, 0);
       run.end = ConversionEnd::LayoutMissing;
       return run;
@@ -175,6 +183,11 @@ ConversionRun ConvertCollected(std::uint8_t clockNumber) {
       run.converted = true;
       ProcessPendingMessages();
     }
+  } catch (const FileRefused& e) {
+    // Shown whole: a notice would break the file's name at its dots.
+    run.end = ConversionEnd::Error;
+    run.error = e.what();
+    ShowMessageBox(run.error, 6);
   } catch (const std::exception& e) {
     run.end = ConversionEnd::Error;
     run.error = e.what();
@@ -198,22 +211,36 @@ RawCopyResult ConvertRawCopy(const std::string& rawFileName, const std::string& 
                              const RawCopyOptions& options) {
   RawCopyResult result;
   try {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(PathFromUtf8(rawFileName), ec);
-    if (!ec && size > kMaxRawCopySize) {
-      ShowNotice(Translate("DADOS INVALIDOS"), 0);
-      result.outcome = RawCopyOutcome::InvalidData;
+    std::vector<std::uint8_t> bytes;
+    try {
+      bytes = ReadRegularFile(rawFileName, kMaxRawCopySize);
+    } catch (const FileRefused& e) {
+      // Far larger than any cartridge or clock holds: not a raw copy.
+      const bool tooLarge = e.problem() == FileProblem::TooLarge;
+      ShowMessageBox(std::string(e.what()) + "\r" +
+                         (tooLarge ? Translate("DADOS INVALIDOS") : Translate("FALHA AO GERAR ARQUIVO DE SAIDA")),
+                     6);
+      result.outcome = tooLarge ? RawCopyOutcome::InvalidData : RawCopyOutcome::Unreadable;
       return result;
     }
-    const std::vector<std::uint8_t> bytes = ReadFileBytes(rawFileName);
     // A raw copy is 11 bytes per record plus the clock number.
-    if (bytes.empty() || bytes.size() > kMaxRawCopySize || (bytes.size() - 1) % kRecordSize != 0) {
+    if (bytes.empty() || (bytes.size() - 1) % kRecordSize != 0) {
       ShowNotice(Translate("DADOS INVALIDOS"), 0);
       result.outcome = RawCopyOutcome::InvalidData;
       return result;
     }
-    Settings.ArquivoSaida = options.outputFile.value_or(WorkDir + "registrosLC.txt");
-    Settings.ArqPersonal = RawCopyLayoutName(layoutName);
+    const std::string output = options.outputFile.value_or(WorkDir + "registrosLC.txt");
+    const std::string layout = RawCopyLayoutName(layoutName);
+    const bool decrypt = options.decryptionFile.has_value() || Settings.Descriptografia;
+    const std::string decryptionFile = options.decryptionFile.value_or(Settings.ArquivoT);
+    // Compared as files, not names: "./x", a link or a hard link is the same file.
+    if (SameFile(output, rawFileName) || SameFile(output, layout) || (decrypt && SameFile(output, decryptionFile))) {
+      ShowMessageBox(SameFileText(output), 6);
+      result.outcome = RawCopyOutcome::SameFile;
+      return result;
+    }
+    Settings.ArquivoSaida = output;
+    Settings.ArqPersonal = layout;
     if (options.decryptionFile) {
       Settings.Descriptografia = true;
       Settings.ArquivoT = *options.decryptionFile;

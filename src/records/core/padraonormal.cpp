@@ -1,5 +1,6 @@
 #include "padraonormal.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/core/errors.h"
@@ -66,21 +67,48 @@ bool ParseLine(const std::string& line, TRegistros& r) {
   return true;
 }
 
-// One line of the source, CR LF removed; false at the end. A line longer than
-// `limit` is read to its end but handed back cut, so it fails the parse.
-bool ReadSourceLine(std::istream& in, std::string& line, std::size_t limit) {
-  line.clear();
-  char c;
-  bool any = false;
-  while (in.get(c)) {
-    any = true;
-    if (c == '\n') break;
-    if (line.size() <= limit) line += c;
+// The lines of a source file as it was when opened: lines appended while it is
+// converted are not read, so even an output that reaches the source by a path
+// no identity check sees cannot feed the conversion for ever.
+class SourceLines {
+ public:
+  explicit SourceLines(RegularFileReader& file) : file_(file), left_(file.size()) {}
+
+  // One line, CR LF removed; false at the end. A line longer than `limit` is
+  // read to its end but handed back cut, so it fails the parse.
+  bool Next(std::string& line, std::size_t limit) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+      if (pos_ == buffer_.size() && !Fill()) break;
+      any = true;
+      const std::size_t end = buffer_.find('\n', pos_);
+      const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+      if (line.size() <= limit) line.append(buffer_, pos_, std::min(stop - pos_, limit + 1 - line.size()));
+      pos_ = end == std::string::npos ? stop : end + 1;
+      if (end != std::string::npos) break;
+    }
+    if (!any) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
   }
-  if (!any) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
+
+ private:
+  bool Fill() {
+    if (left_ == 0) return false;
+    buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left_, 64 * 1024)));
+    const std::size_t got = file_.Read(buffer_.data(), buffer_.size());
+    buffer_.resize(got);
+    pos_ = 0;
+    left_ = got == 0 ? 0 : left_ - got;
+    return got > 0;
+  }
+
+  RegularFileReader& file_;
+  std::uint64_t left_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+};
 
 }  // namespace
 
@@ -96,15 +124,22 @@ bool ReadPadraoNormalLine(const std::string& line, TRegistros& record) {
 }
 
 TextConversion ConvertTextFile(const std::string& sourceFile, const std::string& destinationFile, Layout& layout,
-                               TRegistros& record) {
-  std::ifstream in(PathFromUtf8(sourceFile), std::ios::binary);
-  if (!in) throw LumenError("Cannot open source file \"" + sourceFile + "\"");
+                               TRegistros& record, const std::string& layoutFile) {
+  TextConversion result;
+  // Compared as files, not names: appending to the source would feed the
+  // conversion its own output, appending to the layout would destroy it.
+  if (SameFile(destinationFile, sourceFile) || (!layoutFile.empty() && SameFile(destinationFile, layoutFile))) {
+    ShowMessageBox(SameFileText(destinationFile), 6);
+    result.outcome = TextConversionOutcome::SameFile;
+    return result;
+  }
+  RegularFileReader in(sourceFile, kMaxTextSourceSize);
   std::ofstream out(PathFromUtf8(destinationFile), std::ios::binary | std::ios::app);
   if (!out) throw LumenError("Cannot open destination file \"" + destinationFile + "\"");
 
-  TextConversion result;
+  SourceLines lines(in);
   std::string line;
-  while (ReadSourceLine(in, line, kMaxPadraoNormalLine)) {
+  while (lines.Next(line, kMaxPadraoNormalLine)) {
     if (!ReadPadraoNormalLine(line, record)) result.invalidLine = true;
     const std::string converted = FormatRecord(record, layout);
     if (converted.empty()) {
@@ -116,7 +151,6 @@ TextConversion ConvertTextFile(const std::string& sourceFile, const std::string&
     if (!out) throw LumenError("Cannot write destination file \"" + destinationFile + "\"");
     ++result.written;
   }
-  if (in.bad()) throw LumenError("Cannot read source file \"" + sourceFile + "\"");
   return result;
 }
 

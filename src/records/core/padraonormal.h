@@ -1,6 +1,7 @@
 #pragma once
 // Reading back the "Padrão Normal" lines that the initial layout produces,
 // so an output file can be converted again through another layout.
+#include <cstdint>
 #include <string>
 
 #include "layout.h"
@@ -22,18 +23,32 @@ inline constexpr const char* kInvalidSourceText = "Arquivo de origem inválido! 
 // whether the line was read.
 bool ReadPadraoNormalLine(const std::string& line, TRegistros& record);
 
+// "Padrão Normal" sources are output files, which only grow: a year of four
+// punches a day for a thousand badges is about 55 MB.
+inline constexpr std::uint64_t kMaxTextSourceSize = std::uint64_t{1} << 30;
+
+enum class TextConversionOutcome {
+  Converted,  // the source was read (see the other fields for how far)
+  SameFile,   // the destination is the source or the layout: nothing read or written
+};
+
 struct TextConversion {
+  TextConversionOutcome outcome = TextConversionOutcome::Converted;
   int written = 0;         // lines appended to the destination
   bool stopped = false;    // a line that formatted to nothing ended the conversion early
   bool invalidLine = false;  // ... because it was not a "Padrão Normal" line (the user was told)
 };
 
 // Converts each line of the source through the layout and appends it (blanks
-// kept) with CR LF to the destination, until the end of the source or the
-// first line that formats to nothing. `record` carries fields a line does not
-// set over to the next line. Throws LumenError when a file cannot be opened
-// or written.
+// kept) with CR LF to the destination, until the end of the source as it was
+// when opened or the first line that formats to nothing. `record` carries
+// fields a line does not set over to the next line. `layoutFile` names the file
+// the layout came from, when there is one. A destination that is the same file
+// as the source or the layout is refused before anything is read or written
+// (outcome SameFile, the user is told). Throws FileRefused when the source is
+// missing, not a regular file, larger than kMaxTextSourceSize or unreadable,
+// LumenError when the destination cannot be opened or written.
 TextConversion ConvertTextFile(const std::string& sourceFile, const std::string& destinationFile, Layout& layout,
-                               TRegistros& record);
+                               TRegistros& record, const std::string& layoutFile = {});
 
 }  // namespace lumen
