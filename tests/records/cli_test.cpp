@@ -139,7 +139,7 @@ TEST_F(RecordsCliTest, ConvertText) {
   EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest2.txt", "--layout", layout}), cli::kExitInvalidData);
   EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest2.txt", "--layout", WorkDir + "none.lsf"}), cli::kExitLayoutMissing);
   EXPECT_EQ(Run("convert-text", {WorkDir + "none.txt", WorkDir + "dest2.txt", "--layout", layout}), cli::kExitUnreadable);
-  EXPECT_EQ(Run("convert-text", {source, source, "--layout", layout}), cli::kExitUsage);
+  EXPECT_EQ(Run("convert-text", {source, source, "--layout", layout}), cli::kExitRefused);
   EXPECT_EQ(Run("convert-text", {source, WorkDir + "d.txt"}), cli::kExitUsage);
 }
 

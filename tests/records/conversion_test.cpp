@@ -371,7 +371,8 @@ TEST_F(ConvertRawCopyTest, BadLengthsAndUnreadableFiles) {
   EXPECT_FALSE(garbage.run.converted);
   EXPECT_EQ(messages.shown.size(), before);
   EXPECT_EQ(ConvertRawCopy(WorkDir + "missing.qvt", "layout.lsf").outcome, RawCopyOutcome::Unreadable);
-  EXPECT_EQ(messages.Texts().back(), BreakNoticeText(Translate("FALHA AO GERAR ARQUIVO DE SAIDA")));
+  EXPECT_EQ(messages.Texts().back(), FileProblemText(FileProblem::Missing, WorkDir + "missing.qvt", 0) + "\r" +
+                                         Translate("FALHA AO GERAR ARQUIVO DE SAIDA"));
   EXPECT_EQ(test::ReadFile(WorkDir + "registrosLC.txt"), "");
 }
 

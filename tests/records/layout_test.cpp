@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/errors.h"
+#include "app/core/fileutil.h"
 #include "app/core/settings.h"
 #include "app/core/textcodec.h"
 #include "records/core/layout.h"
@@ -217,7 +218,7 @@ TEST(ReadLayout, GarbageTruncatedAndOversizedFiles) {
 
   const std::string big = WorkDir + "big.lsf";
   test::WriteFile(big, std::string(kMaxLayoutFileSize + 1, '\n'));
-  EXPECT_THROW(ReadLayout(big, layout), RangeError);
+  EXPECT_THROW(ReadLayout(big, layout), FileRefused);
   EXPECT_THROW(ReadLayout(WorkDir + "missing.lsf", layout), LumenError);
   EXPECT_THROW(WriteLayout(WorkDir + "no/such/dir/x.lsf", layout), LumenError);
 }

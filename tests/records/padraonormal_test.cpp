@@ -139,10 +139,13 @@ TEST_F(ConvertTextFileTest, FileFailuresNameTheFileAndTheSameFileIsRefused) {
     }
     return std::nullopt;
   };
-  const auto missing = failure(WorkDir + "missing.txt", destination);
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->fileName(), WorkDir + "missing.txt");
-  EXPECT_FALSE(missing->destination());
+  try {
+    ConvertTextFile(WorkDir + "missing.txt", destination, layout, record);
+    ADD_FAILURE() << "a missing source was read";
+  } catch (const FileRefused& e) {
+    EXPECT_EQ(e.fileName(), WorkDir + "missing.txt");
+    EXPECT_EQ(e.problem(), FileProblem::Missing);
+  }
 
   test::WriteFile(source, "14/03/2009 08:15 00000000004711 01E\r\n");
   const auto folder = failure(source, WorkDir);  // a folder where the destination should be
@@ -155,7 +158,7 @@ TEST_F(ConvertTextFileTest, FileFailuresNameTheFileAndTheSameFileIsRefused) {
   const std::string link = WorkDir + "link.txt";
   std::filesystem::create_hard_link(PathFromUtf8(source), PathFromUtf8(link));
   for (const std::string& same : {link, WorkDir + "./source.txt"})
-    EXPECT_THROW(ConvertTextFile(source, same, layout, record), LumenError) << same;
+    EXPECT_EQ(ConvertTextFile(source, same, layout, record).outcome, TextConversionOutcome::SameFile) << same;
   EXPECT_EQ(test::ReadFile(source), "14/03/2009 08:15 00000000004711 01E\r\n");
 }
 
@@ -167,7 +170,7 @@ TEST_F(ConvertTextFileTest, ProgressRunsUpToTheSourceSize) {
   test::WriteFile(source, text);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
   TRegistros record{};
-  const TextConversion result = ConvertTextFile(source, destination, initial, record,
+  const TextConversion result = ConvertTextFile(source, destination, initial, record, {},
                                                 [&](std::uint64_t done, std::uint64_t total) {
                                                   reports.emplace_back(done, total);
                                                 });

@@ -2,9 +2,11 @@
 // files of the serial clocks: pure functions, no port.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "app/core/errors.h"
+#include "app/core/fileutil.h"
 #include "app/core/translation.h"
 #include "serial/core/datetime.h"
 #include "serial/core/frame.h"
@@ -235,6 +237,44 @@ TEST(SerialScheduleText, FaultsNameTheirLine) {
   }
   std::istringstream siren("01 03 08:00 61\n");
   EXPECT_THROW(ReadSirenText(siren), LumenError);
+}
+
+TEST(SerialScheduleFile, ReadsARegularFileAndRefusesTheRest) {
+  test::TempDir dir;
+  const std::string operation = dir.file("op.txt"), siren = dir.file("siren.txt"), bad = dir.file("bad.txt");
+  test::WriteFile(operation, "01 03 08:00 12:00\r\n");
+  test::WriteFile(siren, "02 01 12:30 60\r\n");
+  test::WriteFile(bad, "\r\n01 03 8h 12:00\r\n");
+  EXPECT_EQ(ReadOperationFile(operation)[0], (THorarioOperacao{8, 0, 12, 0, 3}));
+  EXPECT_EQ(ReadSirenFile(siren)[1], (THorarioSirene{12, 30, 60, 1}));
+  try {
+    ReadOperationFile(bad);
+    ADD_FAILURE() << "bad line accepted";
+  } catch (const FileRefused&) {
+    ADD_FAILURE() << "a fault in a line is not a refused file";
+  } catch (const LumenError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(bad + ": line 2", 0), 0u) << e.what();
+  }
+#ifndef _WIN32
+  // Not files, or far too large to be one: refused before reading.
+  const std::string big = dir.file("big.txt");
+  test::WriteFile(big, "");
+  std::filesystem::resize_file(big, kMaxScheduleFileSize + 1);
+  const std::pair<std::string, FileProblem> cases[] = {
+      {"/dev/zero", FileProblem::NotRegular}, {dir.path(), FileProblem::Folder},
+      {big, FileProblem::TooLarge},           {dir.file("none"), FileProblem::Missing}};
+  for (const auto& [name, problem] : cases) {
+    for (const bool isSiren : {false, true}) {
+      try {
+        if (isSiren) ReadSirenFile(name);
+        else ReadOperationFile(name);
+        ADD_FAILURE() << name;
+      } catch (const FileRefused& e) {
+        EXPECT_EQ(e.problem(), problem) << name;
+      }
+    }
+  }
+#endif
 }
 
 }  // namespace

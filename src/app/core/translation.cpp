@@ -1,8 +1,5 @@
 #include "translation.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "errors.h"
 #include "fileutil.h"
 
@@ -85,11 +82,9 @@ LanguageFile ParseLanguageFile(std::string_view content) {
 }
 
 LanguageFile LoadLanguageFile(const std::string& fileName) {
-  std::ifstream in(PathFromUtf8(fileName), std::ios::binary);
-  if (!in) throw LumenError("Arquivo de idioma não encontrado: " + fileName);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseLanguageFile(text.str());
+  if (CheckRegularFile(fileName, kMaxLanguageFileSize) == FileProblem::Missing)
+    throw LumenError("Arquivo de idioma não encontrado: " + fileName);
+  return ParseLanguageFile(ReadRegularFileText(fileName, kMaxLanguageFileSize));
 }
 
 TranslationComponent::TranslationComponent(std::vector<std::string> searchDirs)

@@ -1,6 +1,7 @@
 #pragma once
 // The translation component: language files and the key lookup. Every visible
 // text is obtained by handing a fixed upper-case Portuguese key to Translate().
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,10 +24,14 @@ struct LanguageFile {
   std::map<std::string, std::string, std::less<>> texts;
 };
 
+// The shipped language files are about 10 KB; a file this large is not one.
+inline constexpr std::uint64_t kMaxLanguageFileSize = 1 << 20;
+
 // Parses a language file's UTF-8 text; throws LumenError naming the line of
 // the first fault.
 LanguageFile ParseLanguageFile(std::string_view content);
-// Reads and parses a file; throws LumenError when it is missing or malformed.
+// Reads and parses a file; throws LumenError when it is missing or malformed,
+// FileRefused when it is a folder, a device, a pipe or too large.
 LanguageFile LoadLanguageFile(const std::string& fileName);
 
 class TranslationComponent {

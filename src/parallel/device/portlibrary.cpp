@@ -67,7 +67,8 @@ std::unique_ptr<PortAccess> BindPortFunctions(const RuntimeLibrary& library) {
 bool IsPortLibraryStandIn(const std::string& fileName) {
   if (!FileExists(fileName)) return false;
   try {
-    const std::vector<std::uint8_t> bytes = ReadFileBytes(fileName);
+    // Any real port-access library is far smaller than this.
+    const std::vector<std::uint8_t> bytes = ReadRegularFile(fileName, 64u << 20);
     const std::string_view marker(kSimulatorMarkerSymbol);
     return std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end()) != bytes.end();
   } catch (const std::exception&) {

@@ -22,6 +22,7 @@ int ConvertRaw(const cli::Invocation& in) {
   const RawCopyResult result = ConvertRawCopy(in.Positionals()[0], in.Positionals()[1], options);
   if (result.outcome == RawCopyOutcome::Unreadable) return cli::kExitUnreadable;
   if (result.outcome == RawCopyOutcome::InvalidData) return cli::kExitInvalidData;
+  if (result.outcome == RawCopyOutcome::SameFile) return cli::kExitRefused;
   const ConversionRun& run = result.run;
   std::cout << run.written << " lines written to " << result.outputFile << '\n';
   if (run.lost > 0) return cli::kExitLinesLost;
@@ -39,7 +40,6 @@ int ConvertText(const cli::Invocation& in) {
   if (!layoutFile) throw cli::UsageError("convert-text needs --layout FILE");
   const std::string& source = in.Positionals()[0];
   const std::string& destination = in.Positionals()[1];
-  if (source == destination) throw cli::UsageError("SOURCE and DEST must differ");
 
   if (!FileExists(*layoutFile)) {
     ShowNotice(Translate("ARQUIVO NÃO EXISTE") + " " + *layoutFile, kNoticeInformation);
@@ -55,11 +55,12 @@ int ConvertText(const cli::Invocation& in) {
   TRegistros record{};
   TextConversion result;
   try {
-    result = ConvertTextFile(source, destination, layout, record);
+    result = ConvertTextFile(source, destination, layout, record, *layoutFile);
   } catch (const std::exception& e) {
     ShowNotice(e.what(), kNoticeStop);
     return cli::kExitUnreadable;
   }
+  if (result.outcome == TextConversionOutcome::SameFile) return cli::kExitRefused;
   std::cout << result.written << " lines written to " << destination << '\n';
   return result.invalidLine ? cli::kExitInvalidData : cli::kExitOk;
 }
@@ -88,7 +89,8 @@ void RegisterRecordsCommands(cli::Registry& registry) {
                {cli::kExitLinesLost, ""},
                {cli::kExitInvalidData, "its length is not 11 x n + 1"},
                {cli::kExitRunError, ""},
-               {cli::kExitRecordFailed, ""}};
+               {cli::kExitRecordFailed, ""},
+               {cli::kExitRefused, "the output file is the raw copy, the layout or the decryption file"}};
   raw.run = ConvertRaw;
   registry.Add(std::move(raw));
 
@@ -104,7 +106,8 @@ void RegisterRecordsCommands(cli::Registry& registry) {
   text.exits = {{cli::kExitUnreadable, "SOURCE could not be read or DEST written"},
                 {cli::kExitLayoutMissing, ""},
                 {cli::kExitInvalidData, "a line of SOURCE; the lines before it were converted"},
-                {cli::kExitRunError, "the layout file could not be read"}};
+                {cli::kExitRunError, "the layout file could not be read"},
+                {cli::kExitRefused, "DEST is SOURCE or the layout file (under any name)"}};
   text.run = ConvertText;
   registry.Add(std::move(text));
 

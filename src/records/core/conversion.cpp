@@ -1,9 +1,7 @@
 #include "conversion.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "app/core/errors.h"
 #include "app/core/fileutil.h"
@@ -187,9 +185,19 @@ ConversionRun ConvertRecords(std::vector<RecordElement>& records, std::uint8_t c
   OutputAppender output(reportUnwritableOutput);
   LayoutFileCache layouts;
   try {
+    // Appending lines to the layout or the decryption file would destroy it.
+    if (SameFile(target.outputFile, target.layoutFile) ||
+        (target.decrypt && SameFile(target.outputFile, target.decryptionFile))) {
+      run.end = ConversionEnd::Error;
+      run.error = SameFileText(target.outputFile);
+      ShowMessageBox(run.error, kBoxStop);
+      return run;
+    }
     DecryptionKey key{};
     if (target.decrypt) key = LoadDecryptionKey(target.decryptionFile, target.languageFile);
-    if (!FileExists(target.layoutFile)) {
+    // Only a missing layout is "ARQUIVO NÃO EXISTE"; a folder or a device of
+    // that name is refused by the reader with its own message.
+    if (CheckRegularFile(target.layoutFile, kMaxLayoutFileSize) == FileProblem::Missing) {
       ShowNotice(Translate("ARQUIVO NÃO EXISTE") + " " + target.layoutFile, kNoticeInformation);
       run.end = ConversionEnd::LayoutMissing;
       return run;
@@ -216,6 +224,11 @@ ConversionRun ConvertRecords(std::vector<RecordElement>& records, std::uint8_t c
       run.converted = true;
       ProcessPendingMessages();
     }
+  } catch (const FileRefused& e) {
+    // Shown whole: a notice would break the file's name at its dots.
+    run.end = ConversionEnd::Error;
+    run.error = e.what();
+    ShowMessageBox(run.error, 6);
   } catch (const std::exception& e) {
     run.end = ConversionEnd::Error;
     run.error = e.what();
@@ -245,16 +258,20 @@ RawCopyResult ConvertRawCopy(const std::string& rawFileName, const std::string& 
                              const RawCopyOptions& options) {
   RawCopyResult result;
   try {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(PathFromUtf8(rawFileName), ec);
-    if (!ec && size > kMaxRawCopySize) {
-      ShowNotice(Translate("DADOS INVALIDOS"), kNoticeInformation);
-      result.outcome = RawCopyOutcome::InvalidData;
+    std::vector<std::uint8_t> bytes;
+    try {
+      bytes = ReadRegularFile(rawFileName, kMaxRawCopySize);
+    } catch (const FileRefused& e) {
+      // Far larger than any cartridge or clock holds: not a raw copy.
+      const bool tooLarge = e.problem() == FileProblem::TooLarge;
+      ShowMessageBox(std::string(e.what()) + "\r" +
+                         (tooLarge ? Translate("DADOS INVALIDOS") : Translate("FALHA AO GERAR ARQUIVO DE SAIDA")),
+                     kBoxStop);
+      result.outcome = tooLarge ? RawCopyOutcome::InvalidData : RawCopyOutcome::Unreadable;
       return result;
     }
-    const std::vector<std::uint8_t> bytes = ReadFileBytes(rawFileName);
     // A raw copy is 11 bytes per record plus the clock number.
-    if (bytes.empty() || bytes.size() > kMaxRawCopySize || (bytes.size() - 1) % kRecordSize != 0) {
+    if (bytes.empty() || (bytes.size() - 1) % kRecordSize != 0) {
       ShowNotice(Translate("DADOS INVALIDOS"), kNoticeInformation);
       result.outcome = RawCopyOutcome::InvalidData;
       return result;
@@ -267,6 +284,13 @@ RawCopyResult ConvertRawCopy(const std::string& rawFileName, const std::string& 
       target.decryptionFile = *options.decryptionFile;
     }
     result.outputFile = target.outputFile;
+    // Compared as files, not names: "./x", a link or a hard link is the same file.
+    if (SameFile(target.outputFile, rawFileName) || SameFile(target.outputFile, target.layoutFile) ||
+        (target.decrypt && SameFile(target.outputFile, target.decryptionFile))) {
+      ShowMessageBox(SameFileText(target.outputFile), kBoxStop);
+      result.outcome = RawCopyOutcome::SameFile;
+      return result;
+    }
     const std::uint8_t clockNumber = bytes.back();
     // Its own list: a re-conversion may run beside a collection's hand-over.
     std::vector<RecordElement> records;

@@ -96,7 +96,9 @@ ConversionTarget TargetFromSettings();
 // reportUnwritableOutput false an output file that refuses lines is left for
 // the caller to report (once for a whole collection). A run with lost lines
 // must not be reported as collected and must not lead to an erase offer:
-// callers use Succeeded(). The layout file is read again when it changes on
+// callers use Succeeded(). An output that is the same file as the layout or
+// the decryption file ends the run (Error) before anything is written. The
+// layout file is read again when it changes on
 // disk, so a layout replaced during a run applies from the next record.
 ConversionRun ConvertRecords(std::vector<RecordElement>& records, std::uint8_t clockNumber,
                              const ConversionTarget& target, bool reportUnwritableOutput = true);
@@ -105,8 +107,10 @@ ConversionRun ConvertCollected(std::uint8_t clockNumber, const ConversionTarget&
 // The same with the target the settings name.
 ConversionRun ConvertCollected(std::uint8_t clockNumber);
 
-// Raw copies larger than this are not raw copies (a USB chip gives 65537 bytes).
-inline constexpr std::size_t kMaxRawCopySize = 64u << 20;
+// Raw copies larger than this are not raw copies. The largest real ones: a
+// full 8-chip USB cartridge, 47,656 records (524,217 bytes); a serial clock's
+// largest reply, 65,535 records (720,886 bytes).
+inline constexpr std::size_t kMaxRawCopySize = 8u << 20;
 
 // Overrides of a raw copy re-conversion (the command line's options).
 struct RawCopyOptions {
@@ -116,8 +120,9 @@ struct RawCopyOptions {
 
 enum class RawCopyOutcome {
   Converted,    // the run took place (see run for how it went)
-  Unreadable,   // "FALHA AO GERAR ARQUIVO DE SAIDA"
-  InvalidData,  // "DADOS INVALIDOS": length not 11 * n + 1, or too large
+  Unreadable,   // "FALHA AO GERAR ARQUIVO DE SAIDA": missing, a folder, a device, a pipe, unreadable
+  InvalidData,  // "DADOS INVALIDOS": length not 11 * n + 1, or larger than kMaxRawCopySize
+  SameFile,     // the output is the raw copy, the layout or the decryption file: nothing written
 };
 
 struct RawCopyResult {
@@ -132,7 +137,9 @@ std::string RawCopyLayoutName(const std::string& layoutName);
 
 // Re-converts a raw copy file: its records through the layout into
 // WorkDir + "registrosLC.txt", its last byte the clock number. The settings
-// are left as they were.
+// are left as they were. The raw copy is read only when it is a regular file
+// of at most kMaxRawCopySize bytes, and nothing is written when the output is
+// the same file as an input; each refusal is shown with the file's name.
 RawCopyResult ConvertRawCopy(const std::string& rawFileName, const std::string& layoutName,
                              const RawCopyOptions& options = {});
 

@@ -1,8 +1,6 @@
 #include "decryption.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "app/core/errors.h"
 #include "app/core/fileutil.h"
@@ -28,16 +26,21 @@ DecryptionKey DecryptionKeyFromBytes(const std::uint8_t* bytes) {
 DecryptionKey LoadDecryptionKey() { return LoadDecryptionKey(Settings.ArquivoT, Settings.ArquivoIdioma); }
 
 DecryptionKey LoadDecryptionKey(const std::string& name, const std::string& languageFile) {
-  if (!FileExists(name)) {
+  if (CheckRegularFile(name, kMaxDecryptionFileSize) == FileProblem::Missing) {
     if (languageFile == "espan.rez") throw LumenError("Archivo de criptografia no encuentrado:\r" + name);
     throw LumenError("Arquivo de criptografia não encontrado:\r" + name);
   }
-  std::ifstream in(PathFromUtf8(name), std::ios::binary);
+  RegularFileReader file(name, kMaxDecryptionFileSize);
   std::array<std::uint8_t, kDecryptionFileSize> bytes{};
   // Only the first 756 bytes count; a longer file is not read further.
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size()))
-    throw LumenError("Decryption file \"" + name + "\" is too short: " + std::to_string(in.gcount()) + " of " +
+  std::size_t have = 0;
+  while (have < bytes.size()) {
+    const std::size_t got = file.Read(bytes.data() + have, bytes.size() - have);
+    if (got == 0) break;
+    have += got;
+  }
+  if (have != bytes.size())
+    throw LumenError("Decryption file \"" + name + "\" is too short: " + std::to_string(have) + " of " +
                      std::to_string(kDecryptionFileSize) + " bytes read");
   return DecryptionKeyFromBytes(bytes.data());
 }

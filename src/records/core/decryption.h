@@ -18,6 +18,9 @@ inline constexpr std::size_t kDecryptionFileSize = 28 * kDecryptionRowSize;  // 
 inline constexpr std::uint8_t kColumnMask = 0x3C;
 inline constexpr std::uint8_t kKeyByteMask = 0xC5;
 
+// Only the first 756 bytes are used; a file this large is not a decryption file.
+inline constexpr std::uint64_t kMaxDecryptionFileSize = 1 << 20;
+
 // Offsets applied to the restored digits, one per digit position.
 extern const BadgeDigits DigitTable;
 
@@ -26,7 +29,8 @@ extern const BadgeDigits DigitTable;
 DecryptionKey DecryptionKeyFromBytes(const std::uint8_t* bytes);
 // The key of a decryption file. Throws LumenError when the file is missing
 // (the text in the language of the language file named) or shorter than 756
-// bytes, RangeError for a column past 26.
+// bytes, FileRefused when it is not a regular file, larger than
+// kMaxDecryptionFileSize or unreadable, RangeError for a column past 26.
 DecryptionKey LoadDecryptionKey(const std::string& fileName, const std::string& languageFile);
 // The same for the file named by Settings.ArquivoT, in the language of ArquivoIdioma.
 DecryptionKey LoadDecryptionKey();

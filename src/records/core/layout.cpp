@@ -144,15 +144,7 @@ void ReadLayoutText(std::string_view text, Layout& layout, const std::string& fi
 }
 
 void ReadLayout(const std::string& fileName, Layout& layout) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(PathFromUtf8(fileName), ec);
-  if (ec) throw LumenError("Cannot open layout file \"" + fileName + "\"");
-  if (size > kMaxLayoutFileSize)
-    throw RangeError("Layout file \"" + fileName + "\" is too large (" + std::to_string(size) + " bytes)");
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(fileName);
-  if (bytes.size() > kMaxLayoutFileSize)
-    throw RangeError("Layout file \"" + fileName + "\" is too large");
-  ReadLayoutText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), layout, fileName);
+  ReadLayoutText(ReadRegularFileText(fileName, kMaxLayoutFileSize), layout, fileName);
 }
 
 std::string LayoutText(const Layout& layout) {

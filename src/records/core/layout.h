@@ -26,15 +26,16 @@ struct TCampos {
 
 using Layout = std::array<TCampos, kLayoutItems>;
 
-// Layout files are a few hundred bytes; anything this large is not one.
+// Layout files are about a kilobyte (nine full items of nine entries stay
+// under 100 KB); anything this large is not one.
 inline constexpr std::size_t kMaxLayoutFileSize = 1 << 20;
 
 // The text between the first "[" and the first "]"; empty when either is missing.
 std::string BracketValue(std::string_view line);
 
 // Fills the layout from a file; fields the file does not set keep their values,
-// items without a group get Posicao 0. Throws LumenError when the file cannot
-// be read, ConversionError for a number that is not decimal and RangeError
+// items without a group get Posicao 0. Throws FileRefused when the file is
+// missing, not a regular file, larger than kMaxLayoutFileSize or unreadable, ConversionError for a number that is not decimal and RangeError
 // for one above 255 or a tenth entry; items read before the error keep their
 // new values. A group whose index is not 0-8 is read and ignored.
 void ReadLayout(const std::string& fileName, Layout& layout);

@@ -1,6 +1,6 @@
 #include "padraonormal.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -68,23 +68,51 @@ bool ParseLine(const std::string& line, TRegistros& r) {
   return true;
 }
 
-// One line of the source, CR LF removed; false at the end. A line longer than
-// `limit` is read to its end but handed back cut, so it fails the parse.
-// `consumed` grows by the bytes read, line end included.
-bool ReadSourceLine(std::istream& in, std::string& line, std::size_t limit, std::uint64_t& consumed) {
-  line.clear();
-  char c;
-  bool any = false;
-  while (in.get(c)) {
-    any = true;
-    ++consumed;
-    if (c == '\n') break;
-    if (line.size() <= limit) line += c;
+// The lines of a source file as it was when opened: lines appended while it is
+// converted are not read, so even an output that reaches the source by a path
+// no identity check sees cannot feed the conversion for ever.
+class SourceLines {
+ public:
+  explicit SourceLines(RegularFileReader& file) : file_(file), left_(file.size()) {}
+
+  // One line, CR LF removed; false at the end. A line longer than `limit` is
+  // read to its end but handed back cut, so it fails the parse.
+  bool Next(std::string& line, std::size_t limit) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+      if (pos_ == buffer_.size() && !Fill()) break;
+      any = true;
+      const std::size_t end = buffer_.find('\n', pos_);
+      const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+      if (line.size() <= limit) line.append(buffer_, pos_, std::min(stop - pos_, limit + 1 - line.size()));
+      pos_ = end == std::string::npos ? stop : end + 1;
+      if (end != std::string::npos) break;
+    }
+    if (!any) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
   }
-  if (!any) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
+
+  // Bytes of the file taken as lines so far.
+  std::uint64_t Consumed() const { return file_.size() - left_ - (buffer_.size() - pos_); }
+
+ private:
+  bool Fill() {
+    if (left_ == 0) return false;
+    buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left_, 64 * 1024)));
+    const std::size_t got = file_.Read(buffer_.data(), buffer_.size());
+    buffer_.resize(got);
+    pos_ = 0;
+    left_ = got == 0 ? 0 : left_ - got;
+    return got > 0;
+  }
+
+  RegularFileReader& file_;
+  std::uint64_t left_;  // bytes of the file not yet in the buffer
+  std::string buffer_;
+  std::size_t pos_ = 0;
+};
 
 // Lines between two progress reports.
 constexpr int kProgressLines = 256;
@@ -103,20 +131,22 @@ bool ReadPadraoNormalLine(const std::string& line, TRegistros& record) {
 }
 
 TextConversion ConvertTextFile(const std::string& sourceFile, const std::string& destinationFile, Layout& layout,
-                               TRegistros& record, const TextProgress& progress) {
-  if (SameFile(sourceFile, destinationFile))
-    throw LumenError("\"" + sourceFile + "\" and \"" + destinationFile + "\" are the same file");
-  std::ifstream in(PathFromUtf8(sourceFile), std::ios::binary);
-  if (!in) throw TextFileError("Cannot open source file \"" + sourceFile + "\"", sourceFile, false, 0);
+                               TRegistros& record, const std::string& layoutFile, const TextProgress& progress) {
+  TextConversion result;
+  // Compared as files, not names: appending to the source would feed the
+  // conversion its own output, appending to the layout would destroy it.
+  if (SameFile(destinationFile, sourceFile) || (!layoutFile.empty() && SameFile(destinationFile, layoutFile))) {
+    ShowMessageBox(SameFileText(destinationFile), kBoxStop);
+    result.outcome = TextConversionOutcome::SameFile;
+    return result;
+  }
+  RegularFileReader in(sourceFile, kMaxTextSourceSize);
   std::ofstream out(PathFromUtf8(destinationFile), std::ios::binary | std::ios::app);
   if (!out) throw TextFileError("Cannot open destination file \"" + destinationFile + "\"", destinationFile, true, 0);
 
-  std::error_code ec;
-  const std::uint64_t total = std::filesystem::file_size(PathFromUtf8(sourceFile), ec);
-  std::uint64_t consumed = 0;
-  TextConversion result;
+  SourceLines lines(in);
   std::string line;
-  for (int number = 1; ReadSourceLine(in, line, kMaxPadraoNormalLine, consumed); ++number) {
+  for (int number = 1; lines.Next(line, kMaxPadraoNormalLine); ++number) {
     if (!ReadPadraoNormalLine(line, record)) result.invalidLine = true;
     const std::string converted = FormatRecord(record, layout);
     if (converted.empty()) {
@@ -130,11 +160,9 @@ TextConversion ConvertTextFile(const std::string& sourceFile, const std::string&
       throw TextFileError("Cannot write destination file \"" + destinationFile + "\"", destinationFile, true,
                           result.written);
     ++result.written;
-    if (progress && number % kProgressLines == 0) progress(consumed, ec ? 0 : total);
+    if (progress && number % kProgressLines == 0) progress(lines.Consumed(), in.size());
   }
-  if (in.bad())
-    throw TextFileError("Cannot read source file \"" + sourceFile + "\"", sourceFile, false, result.written);
-  if (progress) progress(consumed, ec ? 0 : total);
+  if (progress) progress(lines.Consumed(), in.size());
   return result;
 }
 

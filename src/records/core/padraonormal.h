@@ -26,15 +26,26 @@ inline constexpr const char* kInvalidSourceText = "Arquivo de origem inválido! 
 // whether the line was read.
 bool ReadPadraoNormalLine(const std::string& line, TRegistros& record);
 
+// "Padrão Normal" sources are output files, which only grow: a year of four
+// punches a day for a thousand badges is about 55 MB.
+inline constexpr std::uint64_t kMaxTextSourceSize = std::uint64_t{1} << 30;
+
+enum class TextConversionOutcome {
+  Converted,  // the source was read (see the other fields for how far)
+  SameFile,   // the destination is the source or the layout: nothing read or written
+};
+
 struct TextConversion {
+  TextConversionOutcome outcome = TextConversionOutcome::Converted;
   int written = 0;         // lines appended to the destination
   bool stopped = false;    // a line that formatted to nothing ended the conversion early
   bool invalidLine = false;  // ... because it was not a "Padrão Normal" line (the user was told)
   int stopLine = 0;        // the 1-based source line that ended it early; 0 when it ran to the end
 };
 
-// A source that cannot be opened or read, or a destination that cannot be
-// opened or written. Lines written before a failure stay in the destination.
+// A destination that cannot be opened or written (a source that cannot be read
+// is refused with FileRefused). Lines written before a failure stay in the
+// destination.
 class TextFileError : public LumenError {
  public:
   TextFileError(const std::string& message, std::string fileName, bool destination, int written)
@@ -54,12 +65,16 @@ class TextFileError : public LumenError {
 using TextProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // Converts each line of the source through the layout and appends it (blanks
-// kept) with CR LF to the destination, until the end of the source or the
-// first line that formats to nothing. `record` carries fields a line does not
-// set over to the next line. Throws TextFileError when a file cannot be
-// opened, read or written, LumenError when both names reach the same file
-// (appending to the file being read would never end).
+// kept) with CR LF to the destination, until the end of the source as it was
+// when opened or the first line that formats to nothing. `record` carries
+// fields a line does not set over to the next line. `layoutFile` names the file
+// the layout came from, when there is one. A destination that is the same file
+// as the source or the layout is refused before anything is read or written
+// (outcome SameFile, the user is told). Throws FileRefused when the source is
+// missing, not a regular file, larger than kMaxTextSourceSize or unreadable,
+// TextFileError when the destination cannot be opened or written.
 TextConversion ConvertTextFile(const std::string& sourceFile, const std::string& destinationFile, Layout& layout,
-                               TRegistros& record, const TextProgress& progress = {});
+                               TRegistros& record, const std::string& layoutFile = {},
+                               const TextProgress& progress = {});
 
 }  // namespace lumen

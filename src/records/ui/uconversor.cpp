@@ -704,7 +704,13 @@ void TFConversor::ConvertFile(const std::string& source, const std::string& dest
   std::string report;
   int kind = 0;
   try {
-    const TextConversion result = ConvertTextFile(source, destination, layout, record, progress);
+    const TextConversion result = ConvertTextFile(source, destination, layout, record, currentFile_, progress);
+    if (result.outcome == TextConversionOutcome::SameFile) {
+      // Refused before anything was read or written; the user has been told.
+      guard.dismiss();
+      finish();
+      return;
+    }
     report = FillIn(Translate("%s LINHAS GRAVADAS EM %s"), {std::to_string(result.written), destination});
     // A conversion that ended early says where, so nobody takes it for the whole file.
     if (result.stopped) {
@@ -713,14 +719,19 @@ void TFConversor::ConvertFile(const std::string& source, const std::string& dest
                                    : FillIn(Translate("A CONVERSAO PAROU NA LINHA %s: O DIA E 00"), {line})) +
                "\r" + report;
     }
+  } catch (const FileRefused& e) {
+    kind = kBoxStop;
+    // A missing file is said by its name; a folder, a device or a file too large with its reason.
+    report = Translate("NAO FOI POSSIVEL LER O ARQUIVO") + "\r" +
+             (e.problem() == FileProblem::Missing ? e.fileName() : std::string(e.what()));
   } catch (const TextFileError& e) {
-    kind = 6;
+    kind = kBoxStop;
     report = Translate(e.destination() ? LUMEN_KEY("NAO FOI POSSIVEL GRAVAR NO ARQUIVO") : LUMEN_KEY("NAO FOI POSSIVEL LER O ARQUIVO")) +
              "\r" + e.fileName();
     if (e.written() > 0)
       report += "\r" + FillIn(Translate("%s LINHAS GRAVADAS EM %s"), {std::to_string(e.written()), destination});
   } catch (const std::exception& e) {
-    kind = 6;
+    kind = kBoxStop;
     report = e.what();
   }
   guard.dismiss();

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <regex>
+#include <sstream>
 #include <tuple>
 #include <vector>
 
 #include "app/core/errors.h"
+#include "app/core/fileutil.h"
 
 namespace lumen {
 
@@ -151,6 +153,26 @@ THorariosSirene ReadSirenText(std::istream& in) {
   });
   return table;
 }
+
+namespace {
+
+template <typename Table>
+Table ReadScheduleFile(const std::string& fileName, Table (*read)(std::istream&)) {
+  std::istringstream in(ReadRegularFileText(fileName, kMaxScheduleFileSize));
+  try {
+    return read(in);
+  } catch (const LumenError& e) {
+    throw LumenError(fileName + ": " + e.what());
+  }
+}
+
+}  // namespace
+
+THorariosOperacao ReadOperationFile(const std::string& fileName) {
+  return ReadScheduleFile(fileName, ReadOperationText);
+}
+
+THorariosSirene ReadSirenFile(const std::string& fileName) { return ReadScheduleFile(fileName, ReadSirenText); }
 
 void WriteOperationText(std::ostream& out, const THorariosOperacao& table) {
   out << "# operation schedules: entry day-set start end\r\n";

@@ -45,6 +45,14 @@ void StoreSirenGroup(std::span<const std::uint8_t> reply, int group, THorariosSi
 // twice, a value out of range, a malformed line).
 THorariosOperacao ReadOperationText(std::istream& in);
 THorariosSirene ReadSirenText(std::istream& in);
+// Schedule files hold 50 short lines (about 1 KB); a file this large is not one.
+inline constexpr std::uint64_t kMaxScheduleFileSize = 1 << 20;
+// The same from a file, read only when it is a regular file of at most
+// kMaxScheduleFileSize: throws FileRefused for a file that is missing, a
+// folder, a device, a pipe, too large or unreadable, and LumenError whose text
+// starts with the file's name for a fault in its lines.
+THorariosOperacao ReadOperationFile(const std::string& fileName);
+THorariosSirene ReadSirenFile(const std::string& fileName);
 // Writes all 50 entries, CR LF line ends, with a comment header.
 void WriteOperationText(std::ostream& out, const THorariosOperacao& table);
 void WriteSirenText(std::ostream& out, const THorariosSirene& table);
