@@ -184,6 +184,26 @@ TEST(SerialLinkReceive, MainThreadReceiveFromTheScriptedDouble) {
     EXPECT_EQ(notified, c.expected.size());
   }
 
+  // A line that keeps trickling bytes never falls silent: the deadline ends it.
+  {
+    ScriptedLink link;
+    ASSERT_TRUE(link.Open(QStringLiteral("sim"), kCartridgeLine));
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, &link, [&link] { link.Deliver("t"); });
+    trickle.start(idleMs / 4);
+    ReceiveRequest request;
+    request.count = 1000;
+    request.idleTimeoutMs = idleMs;
+    request.deadlineMs = 3 * idleMs;
+    const ReceiveResult result = link.Receive(request);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_FALSE(result.failed);
+    EXPECT_GT(result.bytes.size(), 0);
+    EXPECT_LT(result.bytes.size(), 1000);
+    EXPECT_EQ(link.LastError(), LinkError::Timeout);
+    EXPECT_TRUE(link.ErrorText().contains(QStringLiteral("within"))) << link.ErrorText().toStdString();
+  }
+
   ScriptedLink link;
   ASSERT_TRUE(link.Open(QStringLiteral("sim"), kClockLine));
   link.Deliver("V");

@@ -1,12 +1,11 @@
 // The decisions of a cartridge collection: which chips are read, what the
-// user is told, and when the erase may be offered.
+// shared dialogue is given, and when the erase may be offered.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/core/translation.h"
-#include "records/core/cartridgemessage.h"
 #include "records/core/scanner.h"
 #include "testenv.h"
 #include "usb/core/chipcollection.h"
@@ -131,42 +130,42 @@ TEST(UsbChipCollection, WhichChipsAreReadAndWhatIsCounted) {
   }
 }
 
-TEST(UsbChipCollection, WhatTheUserIsTold) {
+// What the shared collection dialogue and the command line get: a failed read
+// names its chip and keeps the cartridge; records that missed the output file
+// leave a completed result with the status text to show.
+TEST(UsbChipCollection, SharedResultForTheDialogue) {
   test::TestEnvironment env("eng.rez");
   const Bytes full = Chip(kFull);
-
-  const CollectionMessage collected = MessageAfterCollection(Collect(8, {Whole(full), Whole(full), Whole(Chip(1000))}));
-  EXPECT_EQ(collected.text, CartridgeMessage(7, "12914"));
-  EXPECT_EQ(collected.kind, kBoxQuestion);
-  EXPECT_TRUE(collected.asksErase);
-
-  const CollectionMessage empty = MessageAfterCollection(Collect(2, {Whole(Chip(0))}));
-  EXPECT_EQ(empty.text, CartridgeMessage(5));
-  EXPECT_FALSE(empty.asksErase);
-
-  const CollectionMessage none = MessageAfterCollection(Collect(0, {}));
-  EXPECT_EQ(none.text, Translate("ERRO_NO_CHIP_USB_FOUND"));
-  EXPECT_FALSE(none.asksErase);
-
-  // A chip that failed: which one (counted from 1), what went in, the cartridge kept.
-  const CollectionMessage cut = MessageAfterCollection(Collect(2, {Whole(full), Cut()}));
-  EXPECT_EQ(cut.text,
-            "5957 records were collected from the cartridge\r"
-            "Chip 2 of the cartridge was not read whole.\r"
-            "The cartridge was not erased and keeps all its records.");
-  EXPECT_EQ(cut.kind, kBoxWarning);
-  EXPECT_FALSE(cut.asksErase);
-
-  const CollectionMessage firstCut = MessageAfterCollection(Collect(2, {Cut()}));
-  EXPECT_EQ(firstCut.text,
-            "Chip 1 of the cartridge was not read whole.\r"
-            "The cartridge was not erased and keeps all its records.");
-
-  const CollectionMessage lost = MessageAfterCollection(Collect(2, {Unconverted(full)}));
-  EXPECT_EQ(lost.text,
-            "Not every record of chip 1 reached the output file.\r"
-            "The cartridge was not erased and keeps all its records.");
-  EXPECT_FALSE(lost.asksErase);
+  using End = lumen::CollectionEnd;
+  struct Case {
+    const char* name;
+    CollectionOutcome outcome;
+    End end;
+    CollectionFailure failure;
+    int failedBlock;
+    std::string failureText;
+  };
+  const Case cases[] = {
+      {"collected", Collect(8, {Whole(full), Whole(full), Whole(Chip(1000))}), End::Completed,
+       CollectionFailure::None, -1, ""},
+      {"nothing to collect", Collect(2, {Whole(Chip(0))}), End::Completed, CollectionFailure::None, -1, ""},
+      {"no chip", Collect(0, {}), End::Failed, CollectionFailure::NoDevice, -1, Translate("ERRO_NO_CHIP_USB_FOUND")},
+      {"chip 2 of 2 cut", Collect(2, {Whole(full), Cut()}), End::Failed, CollectionFailure::Unreadable, 1,
+       Translate("ERRO_DADOS_INCOMPLETOS")},
+      {"records missed the output file", Collect(2, {Unconverted(full)}), End::Completed, CollectionFailure::None,
+       -1, Translate("ERRO_COLETA")},
+  };
+  for (const auto& c : cases) {
+    CollectionResult result;
+    result.failedBlock = 5;  // whatever was there before is replaced
+    result.failureText = "stale";
+    FinishCollectionResult(c.outcome, result);
+    EXPECT_EQ(result.end, c.end) << c.name;
+    EXPECT_EQ(result.failure, c.failure) << c.name;
+    EXPECT_EQ(result.failedBlock, c.failedBlock) << c.name;
+    EXPECT_EQ(result.blockCount, c.outcome.chipsCounted) << c.name;
+    EXPECT_EQ(result.failureText, c.failureText) << c.name;
+  }
 }
 
 TEST(UsbChipCollection, StatusLeftBehind) {

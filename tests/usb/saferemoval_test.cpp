@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -35,6 +36,9 @@ class FakeHost : public RemovalLibraryHost {
   std::uint8_t byte = 1;
   std::vector<std::string> loaded;
   int calls = 0;
+  bool otherArchitecture = false;
+  std::optional<RemovalOutcome> helper;  // what the helper of the other width answers; nullopt: no helper
+  int helperCalls = 0;
 
   std::string ProgramFolder() const override { return program; }
   std::string SystemFolder() const override { return system; }
@@ -51,8 +55,13 @@ class FakeHost : public RemovalLibraryHost {
       result.library = std::move(library);
     } else {
       result.detail = "load failed here";
+      result.otherArchitecture = otherArchitecture;
     }
     return result;
+  }
+  std::optional<RemovalOutcome> RemoveThroughHelper() override {
+    ++helperCalls;
+    return helper;
   }
   std::string InProgram() const { return program + "\\" + kRemovalLibraryName; }
   std::string InSystem() const { return system + "\\" + kRemovalLibraryName; }
@@ -150,6 +159,46 @@ TEST(UsbSafeRemoval, LibraryAnswersAndFailures) {
     EXPECT_EQ(o.detail, c.detail) << c.name;
     EXPECT_EQ(host.calls, c.load == State::Loaded ? 1 : 0) << c.name;
   }
+}
+
+// A library of the other processor width goes to the helper, whose answer is
+// the outcome; without a helper it stays "not loadable". Other load failures
+// never reach the helper.
+TEST(UsbSafeRemoval, OtherWidthLibraryThroughTheHelper) {
+  RemovalOutcome helped;
+  helped.result = RemovalResult::Removed;
+  struct Case {
+    const char* name;
+    bool otherArchitecture;
+    std::optional<RemovalOutcome> helper;
+    RemovalResult result;
+    NotRemovedReason reason;
+    int helperCalls;
+  };
+  const Case cases[] = {
+      {"helper removes", true, helped, RemovalResult::Removed, NotRemovedReason::None, 1},
+      {"no helper", true, std::nullopt, RemovalResult::NotRemoved, NotRemovedReason::LibraryNotLoadable, 1},
+      {"damaged file", false, helped, RemovalResult::NotRemoved, NotRemovedReason::LibraryNotLoadable, 0},
+  };
+  for (const auto& c : cases) {
+    FakeHost host;
+    host.files = {host.InSystem()};
+    host.loadState = LoadedRemovalLibrary::State::NotLoadable;
+    host.otherArchitecture = c.otherArchitecture;
+    host.helper = c.helper;
+    const RemovalOutcome o = SafeRemoveCartridge(21, host);
+    EXPECT_EQ(o.result, c.result) << c.name;
+    EXPECT_EQ(o.reason, c.reason) << c.name;
+    EXPECT_EQ(host.helperCalls, c.helperCalls) << c.name;
+  }
+  // The version rules hold for the helper too.
+  FakeHost wow;
+  wow.files = {wow.InSystem()};
+  wow.loadState = LoadedRemovalLibrary::State::NotLoadable;
+  wow.otherArchitecture = true;
+  wow.helper = helped;
+  EXPECT_EQ(SafeRemoveCartridge(20, wow).reason, NotRemovedReason::UseSystemRemoval);
+  EXPECT_EQ(wow.helperCalls, 0);
 }
 
 TEST(UsbSafeRemoval, MessagesNeverClaimARemovalThatDidNotHappen) {

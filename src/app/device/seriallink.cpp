@@ -77,10 +77,10 @@ bool SerialLink::Flush(int timeoutMs, Waiting waiting) {
 }
 
 // The one receive loop: take what waits, tell its size, and wait for more
-// until the count is there or the line stays silent for the idle time. Each
-// way a receive ends is one check between the taking and the waiting, so
-// another (an overall deadline, a verdict on the first bytes) goes in beside
-// the idle time-out without touching the rest.
+// until the count is there, the line stays silent for the idle time, or the
+// overall deadline passes. Each way a receive ends is one check between the
+// taking and the waiting, so another (a verdict on the first bytes) goes in
+// beside them without touching the rest.
 ReceiveResult SerialLink::Receive(const ReceiveRequest& request) {
   ReceiveResult result;
   if (request.count <= 0) return result;
@@ -89,6 +89,8 @@ ReceiveResult SerialLink::Receive(const ReceiveRequest& request) {
   qint64 received = 0;
   int retriesLeft = request.readRetries;
   QDeadlineTimer idle(std::max(request.idleTimeoutMs, 0), Qt::PreciseTimer);
+  const QDeadlineTimer overall = request.deadlineMs > 0 ? QDeadlineTimer(request.deadlineMs, Qt::PreciseTimer)
+                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
 
   for (;;) {
     qint64 chunk = 0;
@@ -113,12 +115,18 @@ ReceiveResult SerialLink::Receive(const ReceiveRequest& request) {
       result.failed = true;
       break;
     }
-    const qint64 left = idle.remainingTime();
+    if (overall.hasExpired()) {
+      result.timedOut = true;
+      SetError(LinkError::Timeout, QStringLiteral("not complete within %1 ms").arg(request.deadlineMs));
+      break;
+    }
+    qint64 left = idle.remainingTime();
     if (left <= 0) {
       result.timedOut = true;
       SetError(LinkError::Timeout, QStringLiteral("no byte for %1 ms").arg(request.idleTimeoutMs));
       break;
     }
+    if (!overall.isForever()) left = std::max<qint64>(1, std::min(left, overall.remainingTime()));
     if (readFailed) {
       // The bytes are still waiting: try again shortly, a bounded number of times.
       if (retriesLeft-- <= 0) {

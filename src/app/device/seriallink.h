@@ -69,12 +69,15 @@ struct ReceiveRequest {
   // readRetryGapMs, at most readRetries times in one receive.
   int readRetries = 0;
   int readRetryGapMs = 20;
+  // An overall limit from the start of the receive, for a line that keeps
+  // trickling bytes so the idle time-out never ends it; 0 means none.
+  int deadlineMs = 0;
   Waiting waiting = Waiting::Auto;
 };
 
 struct ReceiveResult {
   QByteArray bytes;       // what arrived, in order; never more than the count
-  bool timedOut = false;  // ended by the idle time-out (LastError() is Timeout)
+  bool timedOut = false;  // ended by the idle time-out or the deadline (LastError() is Timeout)
   bool failed = false;    // ended by a read error or a failing device
 };
 

@@ -3,21 +3,10 @@
 #include <algorithm>
 
 #include "app/core/translation.h"
-#include "records/core/cartridgemessage.h"
 #include "records/core/scanner.h"
 #include "usb/core/protocol.h"
 
 namespace lumen::usb {
-namespace {
-
-std::string WithNumber(const char* key, int number) {
-  std::string text = Translate(key);
-  const auto at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
-  return text;
-}
-
-}  // namespace
 
 bool FinalSlotBlank(std::span<const std::uint8_t> block) {
   if (block.size() < kChipSize) return false;
@@ -78,38 +67,29 @@ ChipStep CollectionTally::Add(const ChipTurn& turn) {
   return step;
 }
 
-CollectionMessage MessageAfterCollection(const CollectionOutcome& outcome) {
-  CollectionMessage message;
+void FinishCollectionResult(const CollectionOutcome& outcome, CollectionResult& result) {
+  result.blockCount = outcome.chipsCounted;
+  result.failedBlock = -1;
+  result.failure = CollectionFailure::None;
+  result.end = lumen::CollectionEnd::Completed;
+  result.failureText.clear();
   switch (outcome.end) {
     case CollectionEnd::NoChip:
-      message.text = Translate("ERRO_NO_CHIP_USB_FOUND");
-      return message;
-    case CollectionEnd::NoRecords:
-      message.text = CartridgeMessage(5);
-      return message;
-    case CollectionEnd::Collected:
-      if (outcome.total <= 0) {
-        message.text = CartridgeMessage(5);
-        return message;
-      }
-      message.text = CartridgeMessage(7, std::to_string(outcome.total));
-      message.kind = kBoxQuestion;
-      message.asksErase = true;
-      return message;
+      result.end = lumen::CollectionEnd::Failed;
+      result.failure = CollectionFailure::NoDevice;
+      break;
     case CollectionEnd::ChipIncomplete:
+      result.end = lumen::CollectionEnd::Failed;
+      result.failure = CollectionFailure::Unreadable;
+      result.failedBlock = outcome.failedChip;
+      break;
     case CollectionEnd::HandOverFailed:
+    case CollectionEnd::NoRecords:
+    case CollectionEnd::Collected:
       break;
   }
-  // A failed chip: what reached the output file, which chip failed, and that
-  // the cartridge keeps its records. Chips are numbered from 1 for the user.
-  message.kind = kBoxWarning;
-  if (outcome.total > 0) message.text = WithNumber(LUMEN_KEY("FORAO COLETADOS %s REGISTROS DO CARTUCHO"), outcome.total) + "\r";
-  message.text += outcome.end == CollectionEnd::ChipIncomplete
-                      ? WithNumber(LUMEN_KEY("O CHIP %s DO CARTUCHO NÃO FOI LIDO POR INTEIRO."), outcome.failedChip + 1)
-                      : WithNumber(LUMEN_KEY("NEM TODOS OS REGISTROS DO CHIP %s CHEGARAM AO ARQUIVO DE SAÍDA."),
-                                   outcome.failedChip + 1);
-  message.text += "\r" + Translate("O CARTUCHO NÃO FOI APAGADO E CONSERVA TODOS OS SEUS REGISTROS.");
-  return message;
+  const std::string status = StatusAfterCollection(outcome);
+  if (status != kStatusOk) result.failureText = status;
 }
 
 std::string StatusAfterCollection(const CollectionOutcome& outcome) {

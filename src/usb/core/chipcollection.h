@@ -1,7 +1,8 @@
 #pragma once
 // The decisions of a USB cartridge collection, apart from the port and the
-// window: after each chip, whether the next one is read; at the end, what the
-// user is told and whether the erase may be offered.
+// window: after each chip, whether the next one is read; at the end, the
+// result the shared collection dialogue shows (and whether it may offer the
+// erase).
 //
 // A chip "ends the cartridge" when its final slot was never written: the
 // clock fills chips in order, so no later chip holds records. A record count
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include "records/core/collectiondialogue.h"
 
 namespace lumen::usb {
 
@@ -73,19 +76,13 @@ class CollectionTally {
   bool stopped_ = false;
 };
 
-// Kinds of ShowMessageBox used by the collection's messages.
-inline constexpr int kBoxInformation = 0;  // information, OK
-inline constexpr int kBoxQuestion = 1;     // information, Yes/No
-inline constexpr int kBoxWarning = 5;      // exclamation, OK
-
-// What the user is told after a collection: message and box kind (Yes/No when
-// it asks to erase).
-struct CollectionMessage {
-  std::string text;
-  int kind = kBoxInformation;
-  bool asksErase = false;
-};
-CollectionMessage MessageAfterCollection(const CollectionOutcome& outcome);
+// The shared collection result of a USB collection, which the collection
+// dialogue shows and the command line maps to its exit status: the blocks the
+// caller handed over stay as they are; the end, the failure, the chip that
+// failed and the chip count come from the outcome. An incomplete chip is a
+// failed read (no erase offer, the chip named); a chip whose records did not
+// all reach the output file leaves a completed result that is not all written.
+void FinishCollectionResult(const CollectionOutcome& outcome, CollectionResult& result);
 
 // The status text a collection leaves behind: "OK. " or the translated error.
 std::string StatusAfterCollection(const CollectionOutcome& outcome);

@@ -1,5 +1,8 @@
 #include "usb/core/protocol.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/core/translation.h"
 
 namespace lumen::usb {
@@ -82,6 +85,10 @@ bool StatusLetsWorkGoOn(const std::string& statusText) {
 
 double WireTimeMs(std::size_t bytes) {
   return static_cast<double>(bytes) * kBitsPerByte * 1000.0 / kLineRate;
+}
+
+int ReceiveDeadlineMs(std::size_t bytes, int idleLimitMs) {
+  return static_cast<int>(std::ceil(2.0 * WireTimeMs(bytes))) + std::max(idleLimitMs, 0);
 }
 
 std::uint8_t ClockNumberOf(std::span<const std::uint8_t> block) {

@@ -95,6 +95,11 @@ bool StatusLetsWorkGoOn(const std::string& statusText);
 // Time the bytes take on the line at 57600 bit/s, 10 bits a byte.
 double WireTimeMs(std::size_t bytes);
 
+// The overall limit of a receive of `bytes` bytes whose idle limit is
+// `idleLimitMs`: twice their wire time plus the idle limit, so a cartridge
+// that keeps trickling bytes cannot hold a receive open for ever.
+int ReceiveDeadlineMs(std::size_t bytes, int idleLimitMs);
+
 // The clock number a chip block carries (its last byte); 0 for a short block.
 std::uint8_t ClockNumberOf(std::span<const std::uint8_t> block);
 

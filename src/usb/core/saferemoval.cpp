@@ -82,6 +82,8 @@ RemovalOutcome SafeRemoveCartridge(std::uint16_t versionCode, RemovalLibraryHost
   LoadedRemovalLibrary loaded = host.Load(path);
   switch (loaded.state) {
     case LoadedRemovalLibrary::State::NotLoadable:
+      if (loaded.otherArchitecture)
+        if (auto helped = host.RemoveThroughHelper()) return *helped;
       return NotRemoved(NotRemovedReason::LibraryNotLoadable, loaded.detail);
     case LoadedRemovalLibrary::State::ExportMissing:
       return NotRemoved(NotRemovedReason::ExportMissing, loaded.detail);

@@ -38,18 +38,9 @@ struct LoadedRemovalLibrary {
   State state = State::NotLoadable;
   std::unique_ptr<RemovalLibrary> library;  // when Loaded; releases the library when destroyed
   std::string detail;                       // the system's text of a failed load
-};
-
-// What finding and loading the library needs of the system.
-class RemovalLibraryHost {
- public:
-  virtual ~RemovalLibraryHost() = default;
-  virtual std::string ProgramFolder() const = 0;
-  virtual std::string SystemFolder() const = 0;
-  virtual bool FileExists(const std::string& path) const = 0;
-  // Loads the file by its full path (never by a bare name, so no other folder
-  // of the system's search can supply a different file).
-  virtual LoadedRemovalLibrary Load(const std::string& path) = 0;
+  // NotLoadable because it is built for the other processor width (a 32-bit
+  // library in a 64-bit program, Windows error 193): a helper may call it.
+  bool otherArchitecture = false;
 };
 
 enum class RemovalResult { Removed, NotRemoved, Error };
@@ -70,6 +61,22 @@ struct RemovalOutcome {
   std::int32_t status = 0;  // the library's status, when it was called
   std::string detail;       // the system's text: of an error, a failed load, or a device not released
   bool Removed() const { return result == RemovalResult::Removed; }
+};
+
+// What finding and loading the library needs of the system.
+class RemovalLibraryHost {
+ public:
+  virtual ~RemovalLibraryHost() = default;
+  virtual std::string ProgramFolder() const = 0;
+  virtual std::string SystemFolder() const = 0;
+  virtual bool FileExists(const std::string& path) const = 0;
+  // Loads the file by its full path (never by a bare name, so no other folder
+  // of the system's search can supply a different file).
+  virtual LoadedRemovalLibrary Load(const std::string& path) = 0;
+  // A library this process cannot load because of its processor width is
+  // called by a helper process of the other width; nullopt when there is no
+  // such helper. The outcome is the helper's whole answer.
+  virtual std::optional<RemovalOutcome> RemoveThroughHelper() { return std::nullopt; }
 };
 
 // The version rules: a refusal, or nullopt when the removal may go ahead.
