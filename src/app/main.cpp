@@ -42,6 +42,7 @@ int main(int argc, char* argv[]) {
   lumen::WireParallelActions(actions);
   lumen::WireRecordsActions(actions);
   lumen::WireSerialActions(actions);
+  lumen::WireUsbActions(actions);
   lumen::SetUsbWindowStopper(actions.stopUsbWindow);
 
   int status = 0;

@@ -16,6 +16,7 @@ int main(int argc, char* argv[]) {
   lumen::RegisterRecordsCommands(registry);
   lumen::RegisterParallelCommands(registry);
   lumen::RegisterSerialCommands(registry);
+  lumen::RegisterUsbCommands(registry);
 
   std::vector<std::string> args;
   const QStringList arguments = app.arguments();

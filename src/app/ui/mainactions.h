@@ -26,5 +26,6 @@ struct MainWindowActions {
 void WireParallelActions(MainWindowActions& actions);
 void WireRecordsActions(MainWindowActions& actions);
 void WireSerialActions(MainWindowActions& actions);
+void WireUsbActions(MainWindowActions& actions);
 
 }  // namespace lumen

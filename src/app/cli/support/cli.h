@@ -152,4 +152,5 @@ namespace lumen {
 void RegisterRecordsCommands(cli::Registry& registry);
 void RegisterParallelCommands(cli::Registry& registry);
 void RegisterSerialCommands(cli::Registry& registry);
+void RegisterUsbCommands(cli::Registry& registry);
 }  // namespace lumen
