@@ -147,6 +147,11 @@ TEST(UsbTiming, ProgramValuesAndTheirScale) {
   EXPECT_EQ(test.EraseWait(), 160);
   EXPECT_EQ(test.PollSlice(), 1) << "a scaled wait never drops to nothing";
   EXPECT_EQ(test.Scaled(0), 0);
+
+  // A receive's overall limit: twice the wire time of its bytes plus its idle limit.
+  EXPECT_EQ(ReceiveDeadlineMs(kChipSize, 1000), 22756 + 1000);  // 65536 bytes take 11377.8 ms
+  EXPECT_EQ(ReceiveDeadlineMs(2, 1000), 1 + 1000);
+  EXPECT_EQ(ReceiveDeadlineMs(0, 20), 20);
 }
 
 }  // namespace

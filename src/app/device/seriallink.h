@@ -118,6 +118,10 @@ class SerialLink : public QObject {
   ReceiveResult Receive(const ReceiveRequest& request);
   // One byte within timeoutMs; false when none came.
   bool ReadByte(char& byte, int timeoutMs, Waiting waiting = Waiting::Auto);
+  // Waits at most ms for bytes to arrive (or the device to fail), for
+  // callers that poll BytesWaiting(): in a thread without an event loop only
+  // a wait on the port takes what the device sent.
+  void WaitForBytes(int ms, Waiting waiting = Waiting::Auto) { WaitForReadyRead(ms, ProcessesEvents(waiting)); }
 
   LinkError LastError() const { return error_; }
   const QString& ErrorText() const { return errorText_; }

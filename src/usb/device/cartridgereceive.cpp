@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -35,22 +36,23 @@ bool ReceivePolled(SerialLink& link, Bytes& into, const PolledReceive& request) 
     const QDeadlineTimer deadline(ReceiveDeadlineMs(static_cast<std::size_t>(request.count), request.idleLimitMs),
                                   Qt::PreciseTimer);
     int received = 0;
-    int idleMs = 0;
+    QElapsedTimer idle;
+    idle.start();
     for (;;) {
       const qint64 waiting = link.BytesWaiting();
       if (waiting <= 0) {
-        PauseMs(slice);
-        idleMs += slice;
+        // At most one slice; bytes that arrive meanwhile end it early.
+        link.WaitForBytes(slice);
       } else {
         const qint64 want = std::min<qint64>(waiting, request.count - received);
         const qint64 got = link.Read(reinterpret_cast<char*>(into.data()) + received, want);
         if (got < 0) break;
         received += static_cast<int>(got);
         if (request.progress) request.progress(received);
-        idleMs = 0;
+        idle.start();
       }
       ProcessEventsHere();
-      if (received >= request.count || idleMs >= request.idleLimitMs || deadline.hasExpired()) break;
+      if (received >= request.count || idle.elapsed() >= request.idleLimitMs || deadline.hasExpired()) break;
       if (link.LastError() == LinkError::Resource) break;
     }
     into.resize(static_cast<std::size_t>(received));

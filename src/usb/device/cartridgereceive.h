@@ -23,15 +23,15 @@ void ProcessEventsHere();
 
 struct PolledReceive {
   int count = 0;
-  int idleLimitMs = 0;  // ends after this much silence, counted in slices
-  int sliceMs = 20;     // the sleep between looks at an empty port
+  int idleLimitMs = 0;  // ends after this much silence
+  int sliceMs = 20;     // the longest wait between looks at an empty port
   // Told the number of bytes received after every batch.
   std::function<void(int received)> progress;
 };
 
 // Asks the port how many bytes wait, takes as many of them as are still
-// missing, and otherwise sleeps a slice; ends when all arrived, after the
-// idle limit, or at the deadline. True when all arrived and the link reports
+// missing, and otherwise waits a slice for more; ends when all arrived, after
+// the idle limit, or at the deadline. True when all arrived and the link reports
 // no error. `into` holds what arrived.
 bool ReceivePolled(SerialLink& link, Bytes& into, const PolledReceive& request);
 

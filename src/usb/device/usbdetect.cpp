@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLoggingCategory>
 #include <algorithm>
 
@@ -11,6 +13,21 @@
 Q_LOGGING_CATEGORY(lcUsbDetect, "lumen.usb.device", QtWarningMsg)
 
 namespace lumen::usb {
+namespace {
+
+// The finder's wait: events are processed meanwhile, in the main thread as
+// everywhere the program waits for a device.
+void WaitForVerdicts(QEventLoop& loop, int budgetMs) {
+  if (SerialLink::ProcessesEvents(Waiting::Auto)) {
+    QTimer::singleShot(budgetMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    return;
+  }
+  // Another thread (no caller does this today): the same budget, blocking.
+  PauseMs(budgetMs);
+}
+
+}  // namespace
 
 TKUSBDetect::TKUSBDetect(std::string portName, std::uint16_t versionCode, const UsbTiming& timing,
                          const std::atomic<bool>* abandon)
@@ -50,11 +67,23 @@ PortSearchResult FindCartridgePort(const PortSource& source, const UsbTiming& ti
   const std::uint16_t version = source.VersionCode();
   const std::size_t n = search.ports.size();
   std::vector<std::unique_ptr<TKUSBDetect>> threads(n);
-  for (std::size_t i = n; i-- > 0;) {
-    threads[i] = std::make_unique<TKUSBDetect>(search.ports[i], version, timing, &late.Abandon());
-    threads[i]->start();
+  {
+    // The wait is a budget: it ends early once every thread has given its
+    // verdict, since nothing could change the result after that.
+    QEventLoop loop;
+    std::size_t running = n;
+    for (std::size_t i = n; i-- > 0;) {
+      threads[i] = std::make_unique<TKUSBDetect>(search.ports[i], version, timing, &late.Abandon());
+      QObject::connect(
+          threads[i].get(), &QThread::finished, &loop,
+          [&running, &loop] {
+            if (--running == 0) loop.quit();
+          },
+          Qt::QueuedConnection);
+      threads[i]->start();
+    }
+    if (n > 0) WaitForVerdicts(loop, timing.FinderWait());
   }
-  if (n > 0) PauseMs(timing.FinderWait());
 
   result.found.assign(n, false);
   for (std::size_t i = n; i-- > 0;) {

@@ -1,8 +1,9 @@
 #pragma once
 // The port finder: one detection thread per candidate port, each with its own
 // driver and serial port, 500 ms for all of them (the main thread processes
-// events meanwhile), then the verdicts read without waiting further. The
-// first port in case-insensitive order whose cartridge answered wins.
+// events meanwhile; the wait ends sooner once every thread has given its
+// verdict), then the verdicts read without waiting further. The first port in
+// case-insensitive order whose cartridge answered wins.
 //
 // A thread that has not finished within the wait counts as not found. Its
 // objects are kept until it ends and released afterwards, so the finder
