@@ -90,11 +90,20 @@ class UsbSimTest : public ::testing::Test {
     usb::SetProgramPortSource(std::make_shared<FakePortSource>(std::move(ports), version));
   }
 
+  // The raw copies in the order they were written: by time stamp, then by the
+  // "-2", "-3" ... a second copy within the same second gets.
   static std::vector<std::string> RawCopies() {
+    std::vector<std::pair<std::pair<std::string, int>, std::string>> copies;
+    for (const auto& e : std::filesystem::directory_iterator(PathFromUtf8(WorkDir))) {
+      if (e.path().extension() != ".qvt") continue;
+      const std::string stem = PathToUtf8(e.path().stem());
+      const auto dash = stem.find('-');
+      const int suffix = dash == std::string::npos ? 1 : std::stoi(stem.substr(dash + 1));
+      copies.push_back({{stem.substr(0, dash), suffix}, PathToUtf8(e.path())});
+    }
+    std::sort(copies.begin(), copies.end());
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(PathFromUtf8(WorkDir)))
-      if (e.path().extension() == ".qvt") names.push_back(PathToUtf8(e.path()));
-    std::sort(names.begin(), names.end());
+    for (const auto& c : copies) names.push_back(c.second);
     return names;
   }
 
