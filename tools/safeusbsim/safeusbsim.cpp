@@ -1,6 +1,6 @@
-// Simulated safe-removal library (Windows, 32-bit): the one export
-// RemoverCartuchoTarko, standard calling convention, answering from a folder
-// named by LUMEN_SAFEUSB_SIM_DIR:
+// Simulated safe-removal library: the one export RemoverCartuchoTarko, with
+// the standard calling convention on 32-bit Windows (the C one elsewhere),
+// answering from a folder named by LUMEN_SAFEUSB_SIM_DIR:
 //   result   "removed" (status 0, result byte 1), "kept" (status 0, byte 0),
 //            or "fail <status>" (that status, decimal or 0x hexadecimal,
 //            byte untouched); a missing file answers "removed"
@@ -11,7 +11,15 @@
 #include <fstream>
 #include <string>
 
-extern "C" __declspec(dllexport) std::int32_t __stdcall RemoverCartuchoTarko(unsigned char* removed) {
+#if defined(_WIN32)
+#define SAFEUSB_EXPORT extern "C" __declspec(dllexport)
+#define SAFEUSB_CALL __stdcall
+#else
+#define SAFEUSB_EXPORT extern "C" __attribute__((visibility("default")))
+#define SAFEUSB_CALL
+#endif
+
+SAFEUSB_EXPORT std::int32_t SAFEUSB_CALL RemoverCartuchoTarko(unsigned char* removed) {
   const char* dir = std::getenv("LUMEN_SAFEUSB_SIM_DIR");
   std::string answer = "removed";
   if (dir && *dir) {
