@@ -27,8 +27,7 @@ void SetProgramPortSource(std::shared_ptr<const PortSource> source) { ProgramSou
 UsbLink::UsbLink(std::unique_ptr<SerialLink> port, QObject* parent)
     : QObject(parent),
       timing(ProgramUsbTiming()),
-      port_(port ? std::move(port) : std::make_unique<SerialPortLink>()),
-      source_(ProgramPortSource()) {
+      port_(port ? std::move(port) : std::make_unique<SerialPortLink>()) {
   port_->SetInputQueueSize(kWindowInputQueue);
   connect(port_.get(), &SerialLink::chunkRead, this, &UsbLink::chunkRead);
 }
@@ -37,13 +36,9 @@ UsbLink::~UsbLink() {
   if (port_) port_->Close();
 }
 
-void UsbLink::SetPortSource(std::shared_ptr<const PortSource> source) {
-  source_ = source ? std::move(source) : ProgramPortSource();
-}
-
 bool UsbLink::OpenCartridgePort(std::string& error) {
   error.clear();
-  lastSearch_ = FindCartridgePort(*source_, timing);
+  lastSearch_ = FindCartridgePort(*Source(), timing);
   portName_ = lastSearch_.port;
   try {
     PauseMs(timing.OpenDelay());

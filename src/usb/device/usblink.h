@@ -34,9 +34,10 @@ class UsbLink : public QObject {
   explicit UsbLink(std::unique_ptr<SerialLink> port = nullptr, QObject* parent = nullptr);
   ~UsbLink() override;
 
-  void SetPortSource(std::shared_ptr<const PortSource> source);  // nullptr: the program's
-  const PortSource& Source() const { return *source_; }
-  std::uint16_t VersionCode() const { return source_->VersionCode(); }
+  // Another source than the program's (nullptr: the program's, as it is at each use).
+  void SetPortSource(std::shared_ptr<const PortSource> source) { source_ = std::move(source); }
+  std::shared_ptr<const PortSource> Source() const { return source_ ? source_ : ProgramPortSource(); }
+  std::uint16_t VersionCode() const { return Source()->VersionCode(); }
   // The waits of this link (ProgramUsbTiming() when made).
   UsbTiming timing;
 

@@ -214,6 +214,8 @@ void TfrmUsb::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  closing_ = true;
+  Timer1->stop();
   QDialog::closeEvent(event);
 }
 
@@ -322,8 +324,9 @@ void TfrmUsb::sbtnSafeRemovalClick() {
   ProcessPendingMessages();
   RunSafeRemoval();
   // Removed or not, the window goes on watching the connection: after a
-  // removal it shows the cartridge gone, after a failure it still works.
-  if (!closing_ && frmUsb == this) Timer1->start();
+  // removal it shows the cartridge gone, after a failure it still works. A
+  // failing status has closed the window through the general error handler.
+  if (!closing_) Timer1->start();
 }
 
 void TfrmUsb::AuxRange(int maximum) { pgrAux->setMaximum(std::max(maximum, 1)); }
