@@ -111,6 +111,27 @@ TEST_F(MainWindowTest, OpensInEachLanguageAndFlagsSwitchAndStoreTheBareName) {
   EXPECT_EQ(w->lblidioma->text(), "Español");
 }
 
+// Mode buttons are 72 x 40, wider only where a caption needs it: no caption
+// is cut ("Desconectar" does not fit 72 pixels).
+TEST_F(MainWindowTest, ModeButtonCaptionsAreWholeInEveryLanguage) {
+  for (const char* file : {"ptBrasil.rez", "espan.rez", "eng.rez"}) {
+    SCOPED_TRACE(file);
+    store.user = {{"ArquivoIdioma", std::string(file)}};
+    auto w = Open();
+    w->show();
+    for (QWidget* page : {w->TabSheet1, w->TabSheet2, w->TabSheet3}) {
+      w->pgModos->setCurrentWidget(page);
+      QCoreApplication::processEvents();
+      for (QToolButton* b : page->findChildren<QToolButton*>()) {
+        if (b->isHidden()) continue;
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        EXPECT_GE(b->width(), 72) << b->text().toStdString();
+        EXPECT_EQ(b->height(), 40) << b->text().toStdString();
+      }
+    }
+  }
+}
+
 TEST_F(MainWindowTest, LastTabIsRestoredAndOutOfRangeKeepsTheDesignTab) {
   {
     auto w = Open();

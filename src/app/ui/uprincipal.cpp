@@ -45,7 +45,11 @@ QToolButton* ModeButton(const QString& caption, const QString& icon, QWidget* pa
   b->setIconSize(QSize(20, 20));
   b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   b->setAutoRaise(true);
-  b->setFixedSize(72, 40);
+  // 72 x 40, wider only where a language's caption needs it ("Desconectar"
+  // does not fit 72 pixels): a caption is never cut.
+  b->setFixedHeight(40);
+  b->setMinimumWidth(72);
+  b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return b;
 }
 
