@@ -1,6 +1,8 @@
 // Safe removal on Windows: the maker's library, or the 32-bit helper for it.
 #include <windows.h>
 
+#include <cstdio>
+
 #include "app/device/bridgeprocess.h"
 #include "usb/device/removal.h"
 
@@ -10,7 +12,7 @@ std::string RemovalStatusText(std::int32_t status) {
   wchar_t* buffer = nullptr;
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, static_cast<DWORD>(status), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+                     nullptr, static_cast<DWORD>(status), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
   std::string text;
   if (length > 0 && buffer) {
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
@@ -20,7 +22,7 @@ std::string RemovalStatusText(std::int32_t status) {
   }
   if (buffer) LocalFree(buffer);
   char code[16];
-  wsprintfA(code, "0x%08lX", static_cast<unsigned long>(static_cast<std::uint32_t>(status)));
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(static_cast<std::uint32_t>(status)));
   return text.empty() ? std::string(code) : text + " (" + code + ")";
 }
 
