@@ -3,6 +3,7 @@
 // finder's order and de-duplication, slow cartridges and the threads that
 // outlive the finder's wait, and the older systems' legacy name.
 #include <QString>
+#include <QThread>
 #include <algorithm>
 #include <cctype>
 
@@ -152,6 +153,9 @@ TEST_F(UsbFinderTest, ACartridgeSlowerThanTheWaitIsNotConnectedUntilItsThreadEnd
   EXPECT_EQ(search.found, std::vector<bool>{false});
   LateDetections& late = LateDetections::Instance();
   EXPECT_GE(late.Sweep(), 1) << "the thread outlived the finder";
+  // Once its first probe is on the line the thread holds the port for the
+  // three slow probes still to come.
+  for (int i = 0; i < 500 && sim.CommandCount(kProbe) == 0; ++i) QThread::msleep(10);
   EXPECT_FALSE(PortOpens(sim.DevicePath())) << "its thread still holds the port";
 
   EXPECT_TRUE(late.WaitAll(10000));
