@@ -272,4 +272,33 @@ TEST_F(ClockSimTest, SilenceOtherAddressesAndFaultModes) {
   EXPECT_EQ(Exchange(Request(2, 0x90), 20), good) << "other requests answered normally";
 }
 
+// Lines that are no clock: an echo of every frame, a reply that trickles on
+// into zeros, and a flood of random bytes.
+TEST_F(ClockSimTest, EchoTrickleAndFlood) {
+  StartWith(Clock(2, Fault::Echo));
+  EXPECT_EQ(Exchange(Request(7, 0x90), 6), Request(7, 0x90)) << "any address";
+  EXPECT_EQ(sim_->DateTime()[0], 6) << "nothing carried out";
+
+  SimOptions options = Clock(2, Fault::Trickle);
+  options.trickleAfter = 4;
+  options.tricklePauseMs = 5;
+  sim_->SetOptions(options);
+  const auto dateTime = sim_->DateTime();
+  Bytes expected = Request(2, 0x90, Bytes(dateTime.begin(), dateTime.end()));
+  expected.resize(expected.size() + 10, 0);
+  {
+    Port port(sim_->DevicePath());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.Exchange(Request(2, 0x90), expected.size()), expected);
+    // 4 bytes at once, 26 more at 5 ms each.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(26 * 5 - 5));
+  }
+
+  sim_->SetOptions(Clock(2, Fault::Flood));
+  Port port(sim_->DevicePath());
+  const Bytes bytes = port.Exchange(Request(2, 0x90), 4096);
+  ASSERT_EQ(bytes.size(), 4096u);
+  EXPECT_GT(std::set<std::uint8_t>(bytes.begin(), bytes.end()).size(), 200u);
+}
+
 }  // namespace

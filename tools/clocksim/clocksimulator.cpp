@@ -163,6 +163,8 @@ bool ClockSimulator::Start() {
     devicePath_ = name;
   }
   pending_.clear();
+  trickling_ = false;
+  floodState_ = 0;
   stopping_ = false;
   thread_ = std::thread(&ClockSimulator::Serve, this);
   return true;
@@ -256,6 +258,8 @@ void ClockSimulator::Serve() {
   while (!stopping_) {
     pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     int timeout = pending_.empty() ? -1 : kPartialFrameIdleMs;
+    const int unasked = SendUnasked();
+    if (unasked >= 0 && (timeout < 0 || unasked < timeout)) timeout = unasked;
     if (noClient) {
       // Poll the master again shortly instead of spinning on its hang-up.
       fds[0].fd = -1;
@@ -270,7 +274,7 @@ void ClockSimulator::Serve() {
     if (r == 0) {
       if (noClient)
         noClient = false;
-      else
+      else if (unasked < 0 || timeout == kPartialFrameIdleMs)
         pending_.clear();
       continue;
     }
@@ -317,6 +321,8 @@ bool ClockSimulator::HandleFrame(const std::vector<std::uint8_t>& frame) {
     requests_.push_back(frame);
     options = options_;
   }
+  if (options.fault == Fault::Echo) return Send(frame, options);
+  if (options.fault == Fault::Flood) return true;  // the flood goes on whatever is asked
   if (frame[1] != options.address) return true;
   const std::uint8_t code = frame[2];
   bool faulty = options.fault != Fault::None;
@@ -409,6 +415,15 @@ bool ClockSimulator::Send(const std::vector<std::uint8_t>& reply, const SimOptio
   auto write = [&](const std::uint8_t* data, std::size_t size) {
     return options.paced ? WritePaced(data, size) : WriteAll(data, size);
   };
+  trickling_ = false;
+  if (options.fault == Fault::Trickle) {
+    const std::size_t now = std::min(bytes.size(), static_cast<std::size_t>(std::max(options.trickleAfter, 0)));
+    trickle_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(now), bytes.end());
+    tricklePos_ = 0;
+    trickling_ = true;
+    trickleDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.tricklePauseMs);
+    return write(bytes.data(), now);
+  }
   if (options.fault != Fault::Bursts) return write(bytes.data(), bytes.size());
   const std::size_t chunk = static_cast<std::size_t>(std::max(options.burstSize, 1));
   for (std::size_t pos = 0; pos < bytes.size(); pos += chunk) {
@@ -450,6 +465,46 @@ bool ClockSimulator::WritePaced(const std::uint8_t* data, std::size_t size) {
     if (!WriteAll(data + i, 1)) return false;
   }
   return true;
+}
+
+int ClockSimulator::SendUnasked() {
+  const SimOptions options = Options();
+  if (options.fault == Fault::Flood) {
+    trickling_ = false;
+    // xorshift32: cheap bytes that look like noise.
+    if (floodState_ == 0) floodState_ = 0x9E3779B9u;
+    std::uint8_t chunk[256];
+    for (std::uint8_t& b : chunk) {
+      floodState_ ^= floodState_ << 13;
+      floodState_ ^= floodState_ >> 17;
+      floodState_ ^= floodState_ << 5;
+      b = static_cast<std::uint8_t>(floodState_);
+    }
+    WriteSome(chunk, sizeof chunk);
+    return 1;
+  }
+  if (options.fault != Fault::Trickle || !trickling_) {
+    trickling_ = false;
+    return -1;
+  }
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  if (now >= trickleDue_) {
+    const std::uint8_t byte = tricklePos_ < trickle_.size() ? trickle_[tricklePos_] : 0;
+    ++tricklePos_;
+    WriteSome(&byte, 1);
+    trickleDue_ = now + milliseconds(options.tricklePauseMs);
+  }
+  return static_cast<int>(duration_cast<milliseconds>(trickleDue_ - now).count()) + 1;
+}
+
+bool ClockSimulator::WriteSome(const std::uint8_t* data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::write(master_, data, size);
+    if (n >= 0) return true;
+    if (errno == EINTR) continue;
+    return false;  // full, or nobody there: what the line cannot take is lost
+  }
 }
 
 bool ClockSimulator::WaitMs(int ms) {

@@ -4,6 +4,7 @@
 // framed protocol (9600 bit/s, 8N1 on a real line) and can misbehave on demand.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,11 @@ enum class Fault {
   BadChecksum,  // flips the checksum byte of each reply
   ErrorReply,   // answers every request with the error frame F1 addr code 02 45 <errorCode> chk F2
   Bursts,       // sends each reply in chunks of `burstSize` bytes with `burstPauseMs` between them
+  // Lines that are not a clock's, or never go quiet:
+  Echo,     // sends every request frame back as it came, whatever its address (a looped-back cable)
+  Trickle,  // sends the first `trickleAfter` bytes of each reply, then one byte every `tricklePauseMs`:
+            // the rest of the reply, then zeros, until the next request
+  Flood,    // sends random bytes without pause, whatever is asked
 };
 
 // Requests are taken by their length byte, never by scanning for markers. Bytes
@@ -27,9 +33,9 @@ enum class Fault {
 // Answers to malformed requests: bad checksum or end byte -> error 2, unknown
 // command -> error 1, wrong length for a known command -> error 3, schedule
 // group above 9 -> error 1.
-// A request met by Silence or ErrorReply is not carried out (the clock state
-// stays as it was); under CutShort, BadChecksum and Bursts the clock carries it
-// out and only the reply suffers on its way back.
+// A request met by Silence, ErrorReply, Echo or Flood is not carried out (the
+// clock state stays as it was); under CutShort, BadChecksum, Bursts and
+// Trickle the clock carries it out and only the reply suffers on its way back.
 struct SimOptions {
   std::uint8_t address = 1;  // answers only frames addressed to it (others ignored)
   Fault fault = Fault::None;
@@ -37,6 +43,8 @@ struct SimOptions {
   int cutAfter = 3;   // for CutShort
   int burstSize = 7;
   int burstPauseMs = 50;  // for Bursts
+  int trickleAfter = 6;     // for Trickle
+  int tricklePauseMs = 50;  // for Trickle
   int eraseAckDelayMs = 0;  // delay before acknowledging an erase (0x83)
   bool paced = false;       // pace every byte at the real line rate (~1.042 ms/byte, 9600 8N1)
   // If set: faults apply only to schedule transfers (0x81, 0x82, 0x91, 0x92)
@@ -85,6 +93,10 @@ class ClockSimulator {
   bool WriteAll(const std::uint8_t* data, std::size_t size);
   bool WritePaced(const std::uint8_t* data, std::size_t size);
   bool WaitMs(int ms);  // false when woken for Stop
+  // What the line sends unasked (Trickle's tail, Flood): at most a chunk
+  // now, never blocking; the poll time-out until the next is due, -1 for none.
+  int SendUnasked();
+  bool WriteSome(const std::uint8_t* data, std::size_t size);  // drops what the line does not take
 
   mutable std::mutex mutex_;
   SimOptions options_;
@@ -104,6 +116,13 @@ class ClockSimulator {
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   std::vector<std::uint8_t> pending_;  // bytes of a request not yet complete (server thread only)
+  // Server thread only: the trickled rest of the last reply (zeros after it),
+  // when its next byte is due, and the flood's generator.
+  std::vector<std::uint8_t> trickle_;
+  std::size_t tricklePos_ = 0;
+  bool trickling_ = false;
+  std::chrono::steady_clock::time_point trickleDue_{};
+  std::uint32_t floodState_ = 0;
 };
 
 // Generates n valid 11-byte records (distinct badges, valid dates),

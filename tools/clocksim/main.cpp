@@ -30,10 +30,13 @@ const char kUsage[] =
     "  --records N          hold N generated valid records (default 0)\n"
     "  --seed S             seed for --records (default 1)\n"
     "  --raw FILE.qvt       hold the records of a raw copy (11*n bytes + clock byte)\n"
-    "  --fault MODE         silence | cut | checksum | error:N (N = 1..4) | bursts\n"
+    "  --fault MODE         silence | cut | checksum | error:N (N = 1..4) | bursts |\n"
+    "                       echo | trickle | flood\n"
     "  --cut-after N        bytes sent of each reply under --fault cut (default 3)\n"
     "  --burst-size N       bytes per burst under --fault bursts (default 7)\n"
     "  --burst-pause MS     pause between bursts (default 50)\n"
+    "  --trickle-after N    bytes of each reply sent at once under --fault trickle (default 6)\n"
+    "  --trickle-pause MS   pause before each further byte (default 50)\n"
     "  --fail-group G       apply the fault only to schedule transfers of group G\n"
     "  --paced              send at the real line rate (9600 bit/s, ~1.042 ms/byte)\n"
     "  --erase-delay MS     wait before acknowledging an erase (default 0)\n"
@@ -95,6 +98,12 @@ int main(int argc, char** argv) {
         options.fault = Fault::BadChecksum;
       } else if (mode == "bursts") {
         options.fault = Fault::Bursts;
+      } else if (mode == "echo") {
+        options.fault = Fault::Echo;
+      } else if (mode == "trickle") {
+        options.fault = Fault::Trickle;
+      } else if (mode == "flood") {
+        options.fault = Fault::Flood;
       } else if (mode.substr(0, 6) == "error:") {
         options.fault = Fault::ErrorReply;
         options.errorCode = ToInt("--fault error:N", value + 6, 1, 4);
@@ -110,6 +119,12 @@ int main(int argc, char** argv) {
       ++i;
     } else if (flag == "--burst-pause") {
       options.burstPauseMs = ToInt(flag, value, 0, 600000);
+      ++i;
+    } else if (flag == "--trickle-after") {
+      options.trickleAfter = ToInt(flag, value, 0, 100000);
+      ++i;
+    } else if (flag == "--trickle-pause") {
+      options.tricklePauseMs = ToInt(flag, value, 0, 600000);
       ++i;
     } else if (flag == "--fail-group") {
       options.failOnlyGroup = ToInt(flag, value, 0, 9);
