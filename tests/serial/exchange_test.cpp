@@ -58,11 +58,11 @@ TEST_F(Exchange, NoRecordsReadsEightBytesAndTouchesNoFile) {
   EXPECT_FALSE(FileExists(Settings.ArquivoSaida));
 }
 
-TEST_F(Exchange, RecordSizeOtherThanElevenIsReadThenRejected) {
+TEST_F(Exchange, RecordSizeOtherThanElevenIsRejectedAtTheHead) {
   sim.SetRecordSize(12);
   sim.SetRecords(std::vector<std::uint8_t>(24, 0x11));
   EXPECT_EQ(exchange.ColetaRegistros(), -1);
-  EXPECT_EQ(exchange.LastReplyLength(), 6u + 24 + 2);  // the announced bytes were read
+  EXPECT_EQ(exchange.LastReplyLength(), 6u);  // nothing it announced was waited for
   EXPECT_EQ(StatusSerial, T("ERRO_TAMANHO_PACOTE"));
   EXPECT_TRUE(RawCopies().empty());
 }
