@@ -39,18 +39,11 @@ class RecordsCliTest : public ::testing::Test {
     args.insert(args.begin(), name);
     return cli::RunProgram(registry, args);
   }
-  // The same as the program runs it: messages through the message service go
-  // to stderr. Keeps stdout and stderr in `out` and `err`.
+  // As the program runs it: messages to stderr. Keeps stdout and stderr in `out` and `err`.
   int RunReporting(const std::string& name, std::vector<std::string> args) {
-    StderrMessageService toStderr;
-    MessageService* previous = &Messages();
-    SetMessageService(&toStderr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    test::CapturedProgramOutput output;
     const int status = Run(name, std::move(args));
-    out = testing::internal::GetCapturedStdout();
-    err = testing::internal::GetCapturedStderr();
-    SetMessageService(previous);
+    output.Take(out, err);
     return status;
   }
   std::string RawFile(const std::string& bytes) {

@@ -68,11 +68,10 @@ class HostileLine : public test::SimClockTest {
   int Command(const Read& read, const std::string& file) {
     std::vector<std::string> args{read.command, "--port", sim.DevicePath(), "--clock", std::to_string(test::kSimClock)};
     if (read.writesFile) args.insert(args.end(), {"--file", file});
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    test::CapturedProgramOutput output;
     const int status = cli::RunProgram(registry, args);
-    testing::internal::GetCapturedStdout();
-    err = testing::internal::GetCapturedStderr();
+    std::string out;
+    output.Take(out, err);
     return status;
   }
 
