@@ -93,8 +93,6 @@ class SerialExchange : public QObject {
   bool LastReceiveTimedOut() const { return timedOut_; }
   // ... by its deadline: the line kept delivering, but too slowly.
   bool LastReceiveDeadlineReached() const { return deadlineReached_; }
-  // The verdict on the head of the last reply (Incomplete when none came whole).
-  ReplyHead LastReplyHead() const { return head_; }
   // How many bytes the last validated reply held.
   std::size_t LastReplyLength() const { return lastReplyLength_; }
 
