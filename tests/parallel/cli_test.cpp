@@ -121,7 +121,9 @@ TEST_F(ParallelCliTest, StatusesForPortReadFailureLostLinesAndMissingLayout) {
     SCOPED_TRACE(c.name);
     if (c.failSwitch) sim.Switch(c.failSwitch);
     EXPECT_EQ(RunReporting("parallel-collect", c.args), c.status);
-    if (c.status != 0) EXPECT_FALSE(err.empty()) << "every failure says why";
+    if (c.status != 0) {
+      EXPECT_FALSE(err.empty()) << "every failure says why";
+    }
     if (c.failSwitch) std::filesystem::remove(PathFromUtf8(sim.folder.file(c.failSwitch)));
     EXPECT_EQ(sim.ChipBytes(0), untouched);  // no case erases
   }
