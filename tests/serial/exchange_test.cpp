@@ -195,7 +195,7 @@ TEST_F(Exchange, BadRepliesGiveTheirStatusTexts) {
   }
 }
 
-TEST_F(Exchange, ACutCollectionReplyGivesHeaderAndChecksumErrors) {
+TEST_F(Exchange, ACutCollectionReplyGivesHeaderAndChecksumErrorsAnErrorReplyItsText) {
   sim.SetRecords(sim::GenerateRecords(4));
   SetFault(sim::Fault::CutShort);
   EXPECT_EQ(exchange.ColetaRegistros(), -1);
@@ -204,6 +204,13 @@ TEST_F(Exchange, ACutCollectionReplyGivesHeaderAndChecksumErrors) {
   StatusSerial = RunningStatus();
   EXPECT_EQ(exchange.ColetaRegistros(), -1);
   EXPECT_EQ(StatusSerial, T("ERRO_CABECALHO"));
+  // The clock's error reply is read whole, at once: its own text alone.
+  SetFault(sim::Fault::ErrorReply, 4);
+  StatusSerial = RunningStatus();
+  EXPECT_EQ(exchange.ColetaRegistros(), -1);
+  EXPECT_EQ(StatusSerial, T("ERRO_SEM_CARTUCHO"));
+  EXPECT_EQ(exchange.LastReplyLength(), 8u);
+  EXPECT_FALSE(exchange.LastReceiveTimedOut());
   EXPECT_TRUE(RawCopies().empty());
 }
 
