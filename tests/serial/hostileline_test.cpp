@@ -8,6 +8,7 @@
 #include "app/cli/support/cli.h"
 #include "app/core/translation.h"
 #include "serial/cli/serialcommands.h"
+#include "serial/device/serialdialogue.h"
 #include "simfixture.h"
 
 namespace lumen {
@@ -22,42 +23,44 @@ class HostileLine : public test::SimClockTest {
   }
   ~HostileLine() override { SerialCommandTiming() = ExchangeTiming{}; }
 
-  // A read of the exchange and the command that does the same.
+  // A read of the serial window's and the command that does the same.
   struct Read {
     const char* name;
-    std::function<void(SerialExchange&)> run;
+    bool SerialFlags::*flag;
     std::size_t replyLength;  // the whole reply it waits for
     const char* command;
     bool writesFile;  // the command takes --file
   };
   static std::vector<Read> Reads() {
     return {
-        {"date", [](SerialExchange& e) { e.RecebeDataHora(); }, kDateTimeReplyLength, "serial-read-time", false},
-        {"operation groups", [](SerialExchange& e) { e.RecebeHorariosOperacao(); }, kOperationReplyLength,
-         "serial-read-operation", true},
-        {"siren groups", [](SerialExchange& e) { e.RecebeHorariosSirene(); }, kSirenReplyLength, "serial-read-siren",
-         true},
-        {"collection", [](SerialExchange& e) { e.ColetaRegistros(); }, kAckLength + 20 * kRecordSizeOnWire + 2,
-         "serial-collect", false},
+        {"date", &SerialFlags::ReceberDataHora, kDateTimeReplyLength, "serial-read-time", false},
+        {"operation groups", &SerialFlags::ReceberOperacao, kOperationReplyLength, "serial-read-operation", true},
+        {"siren groups", &SerialFlags::ReceberSirene, kSirenReplyLength, "serial-read-siren", true},
+        {"collection", &SerialFlags::ColetarRegistros, kAckLength + 20 * kRecordSizeOnWire + 2, "serial-collect",
+         false},
     };
   }
 
-  // Runs the read on a fresh exchange whose tables hold marks that a stored
-  // reply would overwrite; fails the test when anything was stored.
+  // Runs the read as the serial window does; fails the test when anything
+  // reached the windows, the exchange's date or the files.
   void RunAndExpectNothingStored(const Read& read) {
     SerialExchange ex;
     Prepare(ex);
     ex.timing.silenceBaseMs = silenceBaseMs;
-    ex.DataHoraRelogio = TDataHora{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 1};
-    ex.HorariosOperacao.fill({1, 2, 3, 4, 5});
-    ex.HorariosSirene.fill({1, 2, 3, 4});
-    StatusSerial = RunningStatus();
-    read.run(ex);
+    const TDataHora mark{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 1};
+    ex.DataHoraRelogio = mark;
+    int delivered = 0;
+    SerialHooks hooks;
+    hooks.MostraDataHora = [&](const TDataHora&) { ++delivered; };
+    hooks.HorariosOperacaoTransferidos = [&](const THorariosOperacao&, bool) { ++delivered; };
+    hooks.HorariosSireneTransferidos = [&](const THorariosSirene&, bool) { ++delivered; };
+    SerialFlags flags;
+    flags.*(read.flag) = true;
+    RunSerialFlags(ex, flags, hooks);
     last.timedOut = ex.LastReceiveTimedOut();
     last.deadlineReached = ex.LastReceiveDeadlineReached();
-    EXPECT_EQ(ex.DataHoraRelogio, (TDataHora{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 1}));
-    for (const THorarioOperacao& e : ex.HorariosOperacao) EXPECT_EQ(e, (THorarioOperacao{1, 2, 3, 4, 5}));
-    for (const THorarioSirene& e : ex.HorariosSirene) EXPECT_EQ(e, (THorarioSirene{1, 2, 3, 4}));
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(ex.DataHoraRelogio, mark);
     EXPECT_FALSE(ex.CollectionSucceeded());
     EXPECT_TRUE(RawCopies().empty());
     EXPECT_FALSE(FileExists(Settings.ArquivoSaida));
@@ -108,16 +111,24 @@ TEST_F(HostileLine, AnEchoIsRefusedByEveryRead) {
     EXPECT_FALSE(FileExists(file));
     EXPECT_TRUE(RawCopies().empty());
   }
-  // A clock whose first group is empty answers with the request's very bytes:
-  // the line check lets it through.
+  // A clock whose schedules are all empty answers with the requests' very
+  // bytes: one date read at the end tells it from an echo. A clock with any
+  // entry needs no such check.
   sim.SetOptions(Options());
-  sim::ClockSimulator::OperationTable table{};
-  table[49] = {3, 8, 0, 17, 30};
-  sim.SetOperation(table);
-  StatusSerial = RunningStatus();
-  exchange.RecebeHorariosOperacao();
-  EXPECT_EQ(StatusSerial, "OK. ");
-  EXPECT_EQ(exchange.HorariosOperacao[49], (THorarioOperacao{8, 0, 17, 30, 3}));
+  for (const bool empty : {true, false}) {
+    SCOPED_TRACE(empty ? "empty clock" : "one entry");
+    sim::ClockSimulator::OperationTable table{};
+    if (!empty) table[49] = {3, 8, 0, 17, 30};
+    sim.SetOperation(table);
+    const std::size_t before = sim.Requests().size();
+    StatusSerial = RunningStatus();
+    exchange.RecebeHorariosOperacao();
+    EXPECT_EQ(StatusSerial, "OK. ");
+    EXPECT_EQ(exchange.HorariosOperacao[49], (empty ? THorarioOperacao{} : THorarioOperacao{8, 0, 17, 30, 3}));
+    const auto requests = sim.Requests();
+    ASSERT_EQ(requests.size() - before, empty ? 11u : 10u);
+    EXPECT_EQ(requests.back()[2], empty ? kCmdReadDateTime : kCmdReadOperation);
+  }
 }
 
 // A reply that comes a byte at a time, each well inside the silence limit,

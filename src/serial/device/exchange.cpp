@@ -130,14 +130,9 @@ void SerialExchange::Exchange(const Bytes& frame, std::size_t replyLength, bool 
   ValidateWithHead();
 }
 
-bool SerialExchange::ConfirmNotAnEcho(const Bytes& request, bool& lineChecked) {
-  if (lineChecked || RespostaSerial != request) return true;
-  lineChecked = true;
-  const Bytes reply = RespostaSerial;
+void SerialExchange::CheckTheLineIsAClock() {
   LimpaResposta();
   TestaComunicacao();
-  RespostaSerial = reply;
-  return StatusIsOk();
 }
 
 int SerialExchange::ColetaRegistros() {
@@ -233,14 +228,19 @@ void SerialExchange::EnviaDataHora() {
 }
 
 void SerialExchange::RecebeHorariosOperacao() {
-  bool lineChecked = false;
+  bool everyReplyWasItsRequest = true;
   for (int g = 0; g < kScheduleGroups; ++g) {
     if (!StatusAllowsTraffic()) continue;
     const Bytes request = ReadOperationRequest(Address(), g);
     Exchange(request, kOperationReplyLength, true);
-    if (StatusIsOk() && ConfirmNotAnEcho(request, lineChecked)) StoreOperationGroup(RespostaSerial, g, HorariosOperacao);
+    if (StatusIsOk()) {
+      everyReplyWasItsRequest = everyReplyWasItsRequest && RespostaSerial == request;
+      StoreOperationGroup(RespostaSerial, g, HorariosOperacao);
+    }
     LimpaResposta();
   }
+  // Nothing is delivered unless the transfer ends "OK. ".
+  if (StatusIsOk() && everyReplyWasItsRequest) CheckTheLineIsAClock();
 }
 
 void SerialExchange::EnviaHorariosOperacao() {
@@ -252,14 +252,19 @@ void SerialExchange::EnviaHorariosOperacao() {
 }
 
 void SerialExchange::RecebeHorariosSirene() {
-  bool lineChecked = false;
+  bool everyReplyWasItsRequest = true;
   for (int g = 0; g < kScheduleGroups; ++g) {
     if (!StatusAllowsTraffic()) continue;
     const Bytes request = ReadSirenRequest(Address(), g);
     Exchange(request, kSirenReplyLength, true);
-    if (StatusIsOk() && ConfirmNotAnEcho(request, lineChecked)) StoreSirenGroup(RespostaSerial, g, HorariosSirene);
+    if (StatusIsOk()) {
+      everyReplyWasItsRequest = everyReplyWasItsRequest && RespostaSerial == request;
+      StoreSirenGroup(RespostaSerial, g, HorariosSirene);
+    }
     LimpaResposta();
   }
+  // Nothing is delivered unless the transfer ends "OK. ".
+  if (StatusIsOk() && everyReplyWasItsRequest) CheckTheLineIsAClock();
 }
 
 void SerialExchange::EnviaHorariosSirene() {

@@ -111,11 +111,11 @@ class SerialExchange : public QObject {
   ReplyHead ReceiveHead(const Bytes& request, std::size_t progressMaximum);
   // ValidaResposta, with the head's refusal in place of its texts.
   void ValidateWithHead();
-  // A schedule read whose reply is the very frame that was sent may be an
-  // echoing line or a clock with an empty group: the first time in a
-  // transfer, a date read tells them apart (an echo returns its 6-byte
-  // request where 20 bytes are due). False when the line failed the check.
-  bool ConfirmNotAnEcho(const Bytes& request, bool& lineChecked);
+  // A schedule read whose every reply was the very frame that was sent came
+  // from an echoing line or from a clock whose schedules are all empty: a
+  // date read tells them apart (an echo returns its 6-byte request where 20
+  // bytes are due) and leaves its verdict in StatusSerial.
+  void CheckTheLineIsAClock();
   void Pause(int milliseconds);
   void Progress(int position, int maximum);
 
