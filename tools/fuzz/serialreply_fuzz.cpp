@@ -4,7 +4,7 @@
 #include <span>
 
 #include "fuzzsupport.h"
-#include "parallel/scanner/scanner.h"
+#include "records/core/scanner.h"
 #include "serial/core/datetime.h"
 #include "serial/core/frame.h"
 #include "serial/core/schedules.h"
