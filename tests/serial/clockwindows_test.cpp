@@ -162,6 +162,17 @@ class ClockWindowsTest : public test::SimClockTest {
       checks.push_back(list->topLevelItem(i)->checkState(0) == Qt::Checked);
     return checks;
   }
+  // What marks each item as an entry no clock takes (its tooltip, with the
+  // warning sign), empty for the others.
+  static Texts Marks(const QTreeWidget* list) {
+    Texts marks;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* item = list->topLevelItem(i);
+      marks.push_back(item->icon(0).isNull() == item->toolTip(0).isEmpty() ? item->toolTip(0).toStdString()
+                                                                           : "icon and tooltip disagree");
+    }
+    return marks;
+  }
   static void Select(QTreeWidget* list, int index) {
     list->clearSelection();
     list->topLevelItem(index)->setSelected(true);
@@ -400,6 +411,13 @@ TEST_F(ClockWindowsTest, OperationSchedulesAreReceivedEditedSentAndStoredAsSent)
   checks[0] = checks[20] = checks[49] = true;
   EXPECT_EQ(Checks(window.lvHorariosOp), checks);
   EXPECT_EQ(window.dtpIniOperacao->time(), QTime(8, 0));  // entry 1 still shown, now the clock's
+  // A click on a check box changes nothing: the day set decides.
+  for (int index : {0, 1}) {
+    const QRect row = window.lvHorariosOp->visualItemRect(window.lvHorariosOp->topLevelItem(index));
+    QTest::mouseClick(window.lvHorariosOp->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 10, row.center().y()));
+  }
+  EXPECT_EQ(Checks(window.lvHorariosOp), checks);
+  EXPECT_EQ(window.TabelaHorariosOperacao, clock);
   EXPECT_EQ(SectionLines(ClockFile(), "HorariosDeOperacao"), OperationLines(clock));
 
   // Edit entry 5: its check box follows the day set at once.
@@ -624,11 +642,10 @@ TEST_F(ClockWindowsTest, EntriesNoClockTakesAreShownAsSuchAndNotSentUntilCorrect
 
   auto& operation = Open<TfrmHorarioOperacao>();
   EXPECT_TRUE(messages.shown.empty());
-  const std::string invalid = " - " + Translate("VALORES INVALIDOS");
-  Texts captions = Captions(operation.lvHorariosOp);
-  EXPECT_EQ(captions[2], Translate("HORARIO DE OPERACAO") + ": 03" + invalid);
-  EXPECT_EQ(captions[3], Translate("HORARIO DE OPERACAO") + ": 04" + invalid);
-  EXPECT_EQ(captions[4], Translate("HORARIO DE OPERACAO") + ": 05");
+  const std::string invalid = Translate("VALORES INVALIDOS") + ": ";
+  EXPECT_EQ(Marks(operation.lvHorariosOp)[2], invalid + "03HoraIni=25, 03MinutoIni=70");
+  EXPECT_EQ(Marks(operation.lvHorariosOp)[3], invalid + "04Dias=30");
+  EXPECT_EQ(Marks(operation.lvHorariosOp)[4], "");
   Select(operation.lvHorariosOp, 2);  // showing it must not fail
   EXPECT_EQ(operation.dtpIniOperacao->time(), QTime(23, 59));
   EXPECT_NE(operation.lblInvalido->text().toStdString().find("03HoraIni=25, 03MinutoIni=70"), std::string::npos);
@@ -657,9 +674,8 @@ TEST_F(ClockWindowsTest, EntriesNoClockTakesAreShownAsSuchAndNotSentUntilCorrect
   operation.close();
 
   auto& siren = Open<TfrmHorarioSirene>();
-  captions = Captions(siren.lvHorariosSirene);
-  EXPECT_EQ(captions[4], Translate("HORARIO DE SIRENE") + " 05" + invalid);
-  EXPECT_EQ(captions[5], Translate("HORARIO DE SIRENE") + " 06" + invalid);
+  EXPECT_EQ(Marks(siren.lvHorariosSirene)[4], invalid + "05Tempo=75");
+  EXPECT_EQ(Marks(siren.lvHorariosSirene)[5], invalid + "06Dias=-1");
   EXPECT_FALSE(Checks(siren.lvHorariosSirene)[5]);
   Select(siren.lvHorariosSirene, 4);
   EXPECT_EQ(siren.speTempoSirene->value(), 60);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -217,12 +218,14 @@ void TScheduleForm::UpdateItem(int index) {
   QTreeWidgetItem* item = lvHorarios->topLevelItem(index);
   if (!item) return;
   const bool valid = EntryValid(index);
-  QString caption = QString::fromStdString(ItemCaption(index + 1));
-  if (!valid) caption += QStringLiteral(" - ") + Tr("VALORES INVALIDOS");
-  item->setText(0, caption);
+  item->setText(0, QString::fromStdString(ItemCaption(index + 1)));
   item->setCheckState(0, Dias(index) > 0 ? Qt::Checked : Qt::Unchecked);
+  // Marked by colour and sign rather than by a longer caption, which the
+  // list's width would cut in some languages.
   item->setForeground(0, valid ? lvHorarios->palette().brush(QPalette::Text) : QBrush(kInvalidColour));
-  item->setToolTip(0, valid ? QString() : QString::fromStdString(InvalidKeys(index)));
+  item->setIcon(0, valid ? QIcon() : style()->standardIcon(QStyle::SP_MessageBoxWarning));
+  item->setToolTip(0, valid ? QString() : Tr("VALORES INVALIDOS") + QStringLiteral(": ") +
+                                              QString::fromStdString(InvalidKeys(index)));
 }
 
 void TScheduleForm::UpdateWarning() {
