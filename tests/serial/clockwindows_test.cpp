@@ -587,6 +587,21 @@ TEST_F(ClockWindowsTest, AFailedTransferLeavesTableListAndFileAsTheyWere) {
   }
 }
 
+TEST_F(ClockWindowsTest, AReadWhoseFileCannotBeWrittenShowsTheClocksTableAndSaysSo) {
+  auto& window = Open<TfrmHorarioOperacao>();
+  sim.SetOperation(SimOperation(ClockOperation()));
+  // The clock was deleted from the list meanwhile: its file is not brought back.
+  std::filesystem::remove(PathFromUtf8(ClockFile()));
+  Click(window.btnRecebeOperacao);
+  EXPECT_FALSE(FileExists(ClockFile()));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].style.icon, BoxIcon::Stop);
+  EXPECT_EQ(messages.Texts()[0].rfind(Translate("NÃO FOI POSSÍVEL GRAVAR O ARQUIVO DO RELÓGIO") + "\r", 0), 0u);
+  EXPECT_NE(messages.Texts()[0].find(ClockFile()), std::string::npos);
+  EXPECT_EQ(window.TabelaHorariosOperacao, ClockOperation());
+  EXPECT_TRUE(Checks(window.lvHorariosOp)[0]);
+}
+
 TEST_F(ClockWindowsTest, AMissingOrNonNumberKeyIsNamedAndNoPartlyLoadedTableIsSent) {
   struct Case {
     const char* name;
