@@ -187,8 +187,8 @@ std::optional<TDataHora> TfrmDataHoraSerial::DataHoraParaEnviar() {
                                          std::make_pair(from, to));
   // A window that ends before it starts would reach the clock as no window
   // at all: the user asked for daylight saving and would silently get none.
-  // The clock compares two-digit years as 20yy, the user sees full years:
-  // the window must be in order both ways.
+  // The order is taken with the two-digit years read as 20yy, while the user
+  // sees full years: the window must be in order both ways.
   const bool ordered = QDateTime(start, QTime(from.hour, 0)) < QDateTime(end, QTime(to.hour, 0));
   if (!value.HorarioVerao || !ordered) {
     ShowMessageBox(Translate("O FIM DO HORARIO DE VERAO DEVE SER DEPOIS DO INICIO"), kBoxWarning);
