@@ -16,20 +16,23 @@ constexpr std::array<const char*, kDaySetCount> kPortuguese = {
     "20 - DOMTERQUI",  "21 - SEG E QUA",  "22 - TER A DOM",  "23 - TER A SAB",  "24 - QUA A SAB",
     "25 - QUA A SEX",  "26 - TERQUISAB"};
 
+// Only the code travels and is stored; the texts are what the user reads, so
+// each names the weekdays its code stands for (26 is Tuesday, Thursday,
+// Saturday; 25 ends on Friday, "VIE").
 constexpr std::array<const char*, kDaySetCount> kSpanish = {
     "00 - NINGUNO DÍA", "01 - TODO LOS DÍAS", "02 - LUN A SÁB", "03 - LUN  A VIE", "04 - LUN  A JUE",
     "05 - MAR A VIE",   "06 - MAR A JUE",     "07 - DOMINGO",   "08 - LUNES",      "09 - MARTES",
     "10 - MIERCOLES",   "11 - JUEVES",        "12 - VIERNES",   "13 - SÁBADO",     "14 - LUNMIEVIE",
     "15 - MAR E JUE",   "16 - DOM A VIE",     "17 - DOM A JUE", "18 - DOM A MIE",  "19 - LUN A MIE",
     "20 - DOMMARJUE",   "21 - LUN E MIE",     "22 - MAR A DOM", "23 - MAR A SAB",  "24 - MIE A SAB",
-    "25 - MIE A SEX",   "26 - MIEJUESAB"};
+    "25 - MIE A VIE",   "26 - MARJUESAB"};
 
 constexpr std::array<const char*, kDaySetCount> kEnglish = {
     "00 - NONE",        "01 - ALL DAYS",    "02 - MON TO SAT",  "03 - MON TO FRI",  "04 - MON TO THU",
     "05 - TUE TO FRI",  "06 - TUE TO THU",  "07 - SUNDAY",      "08 - MONDAY",      "09 - TUESDAY",
     "10 - WEDNESDAY",   "11 - THURSDAY",    "12 - FRIDAY",      "13 - SATURDAY",    "14 - MON/WED/FRI",
     "15 - TUE AND THU", "16 - SUN TO FRI",  "17 - SUN TO THU",  "18 - SUN TO WED",  "19 - MON TO WED",
-    "20 - SUN/TUE/THU", "21 - MON AND WED", "22 - TUE TO SUN",  "23 - TUE TO SAT",  "24 - WET TO SAT",
+    "20 - SUN/TUE/THU", "21 - MON AND WED", "22 - TUE TO SUN",  "23 - TUE TO SAT",  "24 - WED TO SAT",
     "25 - WED TO FRI",  "26 - TUE/THU/SAT"};
 
 // Upper case of ASCII letters and of the accented Latin-1 letters as UTF-8
