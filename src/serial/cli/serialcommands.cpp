@@ -606,6 +606,7 @@ void RegisterSerialCommands(cli::Registry& registry) {
   registry.Add(SendScheduleCommand(kSiren));
 
   serialcli::RegisterClockListCommands(registry);
+  serialcli::RegisterCollectAll(registry);
 }
 
 }  // namespace lumen

@@ -31,8 +31,9 @@ std::function<int(const cli::Invocation&)> Guarded(std::function<int(const cli::
 // The value of a clock number option, 1..99; a usage error otherwise.
 int ClockNumberOption(const cli::Invocation& in, const std::string& option);
 
-// The clock list's commands (clockcommands.cpp).
+// The clock list's commands (clockcommands.cpp) and collect-all (collectallcommand.cpp).
 void RegisterClockListCommands(cli::Registry& registry);
+void RegisterCollectAll(cli::Registry& registry);
 
 }  // namespace serialcli
 }  // namespace lumen
