@@ -4,6 +4,7 @@
 #include "serial/cli/serialcommands.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -496,6 +497,12 @@ cli::Command SerialCommand(const char* name, const char* summary, std::string de
   return c;
 }
 
+// The remark a command gives one of its statuses.
+void SetRemark(cli::Command& c, int code, std::string remark) {
+  for (auto& [status, text] : c.exits)
+    if (status == code) text = std::move(remark);
+}
+
 const char* kClockFileUpdate =
     " When --clock names a clock of the clock list (and --port, if given, is that clock's port), the schedules are "
     "also stored in the clock's file, as the schedule window stores them.";
@@ -509,7 +516,7 @@ cli::Command ReadScheduleCommand(const ScheduleKind<Table>& k) {
           "without --file. Nothing is written unless all ten groups were read." + kClockFileUpdate);
   c.options.push_back({"file", "FILE", "where to write the schedules"});
   c.details = k.format;
-  c.exits.back().second = "the clock's file could not be read, FILE or the clock's file could not be written";
+  SetRemark(c, cli::kExitUnreadable, "the clock's file could not be read, FILE or the clock's file could not be written");
   c.run = serialcli::Guarded([&k](const cli::Invocation& in) { return ReadSchedule(k, in); });
   return c;
 }
@@ -525,7 +532,7 @@ cli::Command SendScheduleCommand(const ScheduleKind<Table>& k) {
   c.options.push_back({"file", "FILE", "the schedule file to send"});
   c.options.push_back({"from-clock-file", "", "send the schedules the clock's file holds (instead of --file)"});
   c.details = std::string(k.format) + "\nstdout: \"sent 50\" when every group was acknowledged.\n";
-  c.exits.back().second = "FILE or the clock's file could not be read, or the clock's file could not be written";
+  SetRemark(c, cli::kExitUnreadable, "FILE or the clock's file could not be read, or the clock's file could not be written");
   c.exits.push_back({cli::kExitInvalidData,
                      "FILE holds a fault, named by line on stderr, or the clock's file a missing key or an entry "
                      "no clock takes; nothing was sent"});
@@ -535,7 +542,9 @@ cli::Command SendScheduleCommand(const ScheduleKind<Table>& k) {
 
 }  // namespace
 
-void RegisterSerialCommands(cli::Registry& registry) {
+namespace {
+
+void AddSerialCommands(cli::Registry& registry) {
   cli::Command collect = SerialCommand(
       "serial-collect", "collect the records of a serial clock",
       "Reads every record the clock holds, keeps a raw copy of them in the working folder and appends the valid "
@@ -548,7 +557,7 @@ void RegisterSerialCommands(cli::Registry& registry) {
       "stdout: \"collected N\" (the records the clock sent), \"raw-copy FILE\" when a raw\n"
       "copy was written, and \"erased\" when the clock was erased. Status texts and the\n"
       "dialogue's messages go to stderr.\n";
-  collect.exits.back().second = "the clock's file could not be read, or the raw copy could not be written";
+  SetRemark(collect, cli::kExitUnreadable, "the clock's file could not be read, or the raw copy could not be written");
   collect.exits.insert(collect.exits.end(), {{cli::kExitNoRecords, "the clock holds no valid record"},
                                              {cli::kExitLayoutMissing, ""},
                                              {cli::kExitLinesLost, "the records are in the raw copy"},
@@ -607,6 +616,19 @@ void RegisterSerialCommands(cli::Registry& registry) {
 
   serialcli::RegisterClockListCommands(registry);
   serialcli::RegisterCollectAll(registry);
+}
+
+}  // namespace
+
+void RegisterSerialCommands(cli::Registry& registry) {
+  cli::Registry serial;
+  AddSerialCommands(serial);
+  for (auto [name, command] : serial.All()) {
+    // Help lists a command's statuses in ascending order.
+    std::stable_sort(command.exits.begin(), command.exits.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    registry.Add(std::move(command));
+  }
 }
 
 }  // namespace lumen
