@@ -206,10 +206,13 @@ TEST_F(CollectAllTest, NothingIsAskedOfAClockWhenTheRunCannotKeepItsRecords) {
   EXPECT_EQ(Run({"--layout", WorkDir + "missing.lsf"}), cli::kExitLayoutMissing);
   EXPECT_EQ(Run({"--output", Settings.ArqPersonal}), cli::kExitRefused);
   EXPECT_EQ(Requests(), 0u);
-  // A clock without a port fails alone.
+  // A clock without a port, or whose port does not open, fails alone, saying why.
+  CreateClockFile(6, WorkDir + "no-such-port", "");
   EXPECT_EQ(Run(), cli::kExitSomeClocksFailed);
   EXPECT_EQ(Lines().at(1).status, "OK. 3 registros coletados");
   EXPECT_NE(Lines().at(5).status.find("names no port"), std::string::npos);
+  EXPECT_EQ(Lines().at(6).status.rfind("Não foi possível abrir a porta serial. " + WorkDir + "no-such-port: ", 0), 0u)
+      << Lines().at(6).status;
   EXPECT_EQ(Run({"--erase-after"}), cli::kExitUsage);
 }
 

@@ -49,7 +49,13 @@ ClockCollected CollectOne(SerialExchange& exchange, const ClockToCollect& clock,
     r.written += block.run.written;
     if (!block.rawCopyFile.empty()) r.rawCopies.push_back(block.rawCopyFile);
   }
-  Append(r.status, StatusSerial);
+  if (exchange.OpenFailed()) {
+    // The reply check would only say that no reply came: say why.
+    Append(r.status, OneLine(Translate("ERRO_NAO_ABRIU_SERIAL")) + " " + clock.port + ": " +
+                         exchange.OpenErrorText().toStdString());
+  } else {
+    Append(r.status, StatusSerial);
+  }
   if (count == 0) {
     r.succeeded = true;  // nothing to collect is no failure of a nightly run
     return r;
