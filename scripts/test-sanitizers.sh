@@ -9,7 +9,7 @@ bash scripts/deps.sh
 # Only these tests and what they link are built: the code that reads files,
 # records and replies (no windows, no command-line plumbing, no benchmarks).
 tests=(app_core_tests language_tests records_core_tests
-       serial_core_tests serial_exchange_tests serial_hostile_line_tests
+       serial_core_tests serial_exchange_tests serial_hostile_line_tests clock_file_tests
        parallel_cartridge_tests)
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"

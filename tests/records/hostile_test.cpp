@@ -42,13 +42,18 @@ class SameFileTest : public ::testing::Test {
     for (const std::string* f : {&layout, &source, &raw, &key}) before[*f] = test::ReadFile(*f);
   }
 
-  // Other names of `file`: "./" spelling, symbolic link, hard link.
+  // Other names of `file`: "./" spelling, hard link and, where the system makes
+  // them for anyone (not Windows), a symbolic link.
   std::vector<std::string> NamesOf(const std::string& file) {
     const std::string stem = fs::path(file).filename().string();
     const std::string link = WorkDir + "link-" + stem, hard = WorkDir + "hard-" + stem;
-    fs::create_symlink(file, link);
     fs::create_hard_link(file, hard);
-    return {file, WorkDir + "./" + stem, link, hard};
+    std::vector<std::string> names{file, WorkDir + "./" + stem, hard};
+#ifndef _WIN32
+    fs::create_symlink(file, link);
+    names.push_back(link);
+#endif
+    return names;
   }
 
   void ExpectUnchanged(const std::string& what) {

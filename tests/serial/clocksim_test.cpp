@@ -161,6 +161,26 @@ TEST_F(ClockSimTest, EraseEmptiesTheClockAfterItsDelay) {
   EXPECT_EQ(Exchange(Request(3, 0x93), 9, SilenceMs()), (Bytes{0xF1, 0x03, 0x93, 0x0B, 0x00, 0x00, 0x9B, 0xF2}));
 }
 
+TEST_F(ClockSimTest, ClocksSharingALineAnswerTheirOwnFrames) {
+  StartWith(Clock(3));
+  const Bytes first = lumen::sim::GenerateRecords(1, 1), second = lumen::sim::GenerateRecords(2, 2);
+  sim_->SetRecords(first);
+  sim_->AddClock(9, second);
+  // Each clock's reply carries its own address and records.
+  const Bytes fromNine = Exchange(Request(9, 0x93), 6 + 22 + 2);
+  ASSERT_EQ(fromNine.size(), 30u);
+  EXPECT_EQ(fromNine[1], 9);
+  EXPECT_EQ(Bytes(fromNine.begin() + 6, fromNine.begin() + 28), second);
+  EXPECT_EQ(Exchange(Request(3, 0x93), 6 + 11 + 2).size(), 19u);
+  // Erasing one leaves the other; an address without a clock stays silent.
+  EXPECT_EQ(Exchange(Request(9, 0x83), 6).size(), 6u);
+  EXPECT_EQ(sim_->RecordCount(9), 0u);
+  EXPECT_EQ(sim_->EraseCount(9), 1);
+  EXPECT_EQ(sim_->RecordCount(), 1u);
+  EXPECT_EQ(sim_->EraseCount(3), 0);
+  EXPECT_TRUE(Exchange(Request(4, 0x90), 20, SilenceMs()).empty());
+}
+
 TEST_F(ClockSimTest, MalformedRequestsGetTheirErrorCode) {
   StartWith(Clock(1));
   Bytes badChecksum = Request(1, 0x90);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,8 +37,11 @@ enum class Fault {
 // A request met by Silence, ErrorReply, Echo or Flood is not carried out (the
 // clock state stays as it was); under CutShort, BadChecksum, Bursts and
 // Trickle the clock carries it out and only the reply suffers on its way back.
+// One line may hold several clocks at different addresses (AddClock): each has
+// a state of its own and answers only its own frames; the options (faults,
+// pacing) are the line's and apply to every clock on it.
 struct SimOptions {
-  std::uint8_t address = 1;  // answers only frames addressed to it (others ignored)
+  std::uint8_t address = 1;  // answers only frames addressed to it or to a clock added with AddClock
   Fault fault = Fault::None;
   int errorCode = 1;  // for ErrorReply: 1..4
   int cutAfter = 3;   // for CutShort
@@ -67,7 +71,15 @@ class ClockSimulator {
   std::string DevicePath() const;  // the slave side, e.g. /dev/pts/7
   void Stop();
 
-  // Clock state (all thread-safe):
+  // Another clock on the same line, at `address` (not the options' address),
+  // holding these records; adding an address again replaces its records.
+  void AddClock(std::uint8_t address, std::vector<std::uint8_t> recordBytes = {});
+  // Records held and erase commands acknowledged by the clock at `address`
+  // (0 for an address no clock answers).
+  std::size_t RecordCount(std::uint8_t address) const;
+  int EraseCount(std::uint8_t address) const;
+
+  // The state of the clock at the options' address (all thread-safe):
   void SetRecords(std::vector<std::uint8_t> recordBytes);  // N*S bytes served by 0x93
   void SetRecordSize(std::uint8_t s);  // record size announced by 0x93; default 11
   void SetDateTime(DateTimeBlock offsets4to17);  // served by 0x90
@@ -98,14 +110,24 @@ class ClockSimulator {
   int SendUnasked();
   bool WriteSome(const std::uint8_t* data, std::size_t size);  // drops what the line does not take
 
+  struct ClockState {
+    std::vector<std::uint8_t> records;
+    std::uint8_t recordSize = 11;
+    DateTimeBlock dateTime{};
+    OperationTable operation{};
+    SirenTable siren{};
+    int eraseCount = 0;
+  };
+  static ClockState NewClock();
+  // The clock at an address, or nullptr when none answers there (mutex_ held).
+  ClockState* Find(std::uint8_t address);
+  const ClockState* Find(std::uint8_t address) const;
+  ClockState& Primary();  // the clock at options_.address, made when missing (mutex_ held)
+  const ClockState& Primary() const;
+
   mutable std::mutex mutex_;
   SimOptions options_;
-  std::vector<std::uint8_t> records_;
-  std::uint8_t recordSize_ = 11;
-  DateTimeBlock dateTime_{};
-  OperationTable operation_{};
-  SirenTable siren_{};
-  int eraseCount_ = 0;
+  std::map<std::uint8_t, ClockState> clocks_;  // by address; the options' address always present
   std::vector<std::vector<std::uint8_t>> requests_;
 
   int master_ = -1;

@@ -114,6 +114,10 @@ const std::vector<ExitStatus>& ExitTable() {
       {kExitRefused,
        "refused before reading: the output file is one of the inputs under any name (the layout, the decryption "
        "file, the raw copy, the text source), or decryption is on without a usable decryption file"},
+      {kExitNoClock, "no usable clock of that number in the clock list: no clock file, or no port in it"},
+      {kExitClockExists, "a clock of that number is already in the clock list"},
+      {kExitSomeClocksFailed, "not every clock was collected (or erased, when asked); each clock's line says why"},
+      {kExitAlreadyRunning, "another collect-all is running in the same working folder"},
   };
   return table;
 }
