@@ -9,8 +9,8 @@ bash scripts/deps.sh
 # Only these tests and what they link are built: the code that reads files,
 # records and replies (no windows, no command-line plumbing, no benchmarks).
 tests=(app_core_tests language_tests records_core_tests
-       serial_core_tests serial_exchange_tests
-       parallel_scanner_tests parallel_cartridge_tests)
+       serial_core_tests serial_exchange_tests serial_hostile_line_tests clock_file_tests
+       parallel_cartridge_tests)
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 launcher=()
@@ -26,5 +26,6 @@ cmake --build build-asan --parallel -- "${tests[@]}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd build-asan
-# Tests of targets not built here are registered as *_NOT_BUILT: leave them out.
-ctest --output-on-failure --parallel 2 --timeout 300 -E '_NOT_BUILT$'
+# Tests of targets not built here are registered as *_NOT_BUILT, and the
+# install check needs the whole program: leave them out.
+ctest --output-on-failure --parallel 2 --timeout 300 -E '_NOT_BUILT$|^parallel_standin_not_installed$'

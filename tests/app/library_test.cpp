@@ -12,6 +12,13 @@
 namespace lumen {
 namespace {
 
+// A library every system of its kind has, with the C function cos.
+#ifdef _WIN32
+constexpr const char* kSystemLibrary = "msvcrt.dll";
+#else
+constexpr const char* kSystemLibrary = "libm.so.6";
+#endif
+
 TEST(RuntimeLibrary, LookupGoesThroughTheProgramFoldersThenTheSystemSearch) {
   test::TempDir first, second;
   SetProgramDirectories({first.path(), second.path() + "/"});
@@ -39,7 +46,12 @@ TEST(RuntimeLibrary, AFailedLoadSaysWhetherTheFileIsMissingOrUnusable) {
   } cases[] = {
       {dir.file("missing.so"), LibraryFailure::NotFound},
       {"lib_surely_not_installed_anywhere.so", LibraryFailure::NotFound},
+#ifdef _WIN32
+      // Windows says "not a valid application" (193) of every file it cannot map.
+      {dir.file("garbage.so"), LibraryFailure::WrongArchitecture},
+#else
       {dir.file("garbage.so"), LibraryFailure::Other},
+#endif
       {dir.file("lib32.so"), LibraryFailure::WrongArchitecture},
   };
   for (const Case& c : cases) {
@@ -60,8 +72,8 @@ TEST(RuntimeLibrary, AFailedLoadSaysWhetherTheFileIsMissingOrUnusable) {
 
 TEST(RuntimeLibrary, ASystemLibraryByItsBareNameBindsItsExports) {
   RuntimeLibrary library;
-  ASSERT_TRUE(library.Load("libm.so.6")) << library.FailureText();
-  EXPECT_NE(library.FileName().find('/'), std::string::npos);  // the file the search chose
+  ASSERT_TRUE(library.Load(kSystemLibrary)) << library.FailureText();
+  EXPECT_NE(library.FileName().find_first_of("/\\"), std::string::npos);  // the file the search chose
   double (*cosine)(double) = nullptr;
   ASSERT_TRUE(library.Bind("cos", 8, cosine));
   EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);

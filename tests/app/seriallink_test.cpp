@@ -213,5 +213,59 @@ TEST(SerialLinkReceive, MainThreadReceiveFromTheScriptedDouble) {
   EXPECT_FALSE(link.ReadByte(byte, Scaled(500)));
 }
 
+// A line that never goes quiet: a byte now and then, always inside the
+// silence limit. Only the overall deadline ends the receive, in the main
+// thread (events) and in a worker thread (the port's blocking waits) alike.
+TEST(SerialLinkReceive, ALineThatKeepsTricklingEndsAtTheDeadline) {
+  const int idleMs = Scaled(5000);  // 100 ms in the suite
+  const int deadlineMs = ReceiveDeadlineMs(kClockLine, 20, idleMs);
+  EXPECT_EQ(deadlineMs, 2 * WireTimeMs(kClockLine, 20) + 2 * idleMs);
+  for (const Waiting waiting : {Waiting::ProcessEvents, Waiting::Blocking}) {
+    SCOPED_TRACE(waiting == Waiting::Blocking ? "blocking" : "events");
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialPortLink link;
+    ASSERT_TRUE(link.Open(pty.Slave(), kClockLine));
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+      while (!stop) {
+        pty.Send("x");
+        std::this_thread::sleep_for(std::chrono::milliseconds(idleMs / 4));
+      }
+    });
+    ReceiveRequest request;
+    request.count = 1000;
+    request.idleTimeoutMs = idleMs;
+    request.deadlineMs = deadlineMs;
+    request.waiting = waiting;
+    QElapsedTimer clock;
+    clock.start();
+    const ReceiveResult result = link.Receive(request);
+    const qint64 elapsed = clock.elapsed();
+    stop = true;
+    trickle.join();
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_TRUE(result.deadlineReached);
+    EXPECT_EQ(link.LastError(), LinkError::Timeout);
+    EXPECT_GT(result.bytes.size(), 2);  // the bytes kept coming: the silence limit never ran out
+    EXPECT_LT(result.bytes.size(), 1000);
+    EXPECT_GE(elapsed, deadlineMs - 2);
+    EXPECT_LT(elapsed, deadlineMs + idleMs);
+  }
+
+  // A reply that is whole before the deadline is not cut by it.
+  ScriptedLink link;
+  ASSERT_TRUE(link.Open(QStringLiteral("sim"), kClockLine));
+  QTimer::singleShot(idleMs / 2, &link, [&link] { link.Deliver("abcd"); });
+  ReceiveRequest request;
+  request.count = 4;
+  request.idleTimeoutMs = idleMs;
+  request.deadlineMs = idleMs;
+  const ReceiveResult result = link.Receive(request);
+  EXPECT_EQ(result.bytes, "abcd");
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_FALSE(result.deadlineReached);
+}
+
 }  // namespace
 }  // namespace lumen

@@ -37,6 +37,16 @@ class ParallelCliTest : public ::testing::Test {
     return status;
   }
 
+  // The same, as the program shows messages: on stderr, kept in `err`.
+  int RunReporting(const std::string& name, std::vector<std::string> args) {
+    EXPECT_NE(registry.Find(name), nullptr);
+    args.insert(args.begin(), name);
+    test::CapturedProgramOutput output;
+    const int status = cli::RunProgram(registry, args);
+    output.Take(out, err);
+    return status;
+  }
+
   int RawCopies() const {
     int n = 0;
     for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(WorkDir)))
@@ -49,7 +59,7 @@ class ParallelCliTest : public ::testing::Test {
   test::SimCartridge sim;
   PortLibrary library;
   cli::Registry registry;
-  std::string out;
+  std::string out, err;
 };
 
 TEST_F(ParallelCliTest, EraseIsRefusedWithoutTheConfirmationFlag) {
@@ -80,8 +90,9 @@ TEST_F(ParallelCliTest, CollectKeepsEveryChipsRawCopyAndErasesOnlyWhenAsked) {
 
 TEST_F(ParallelCliTest, ABlankCartridgeIsAnEmptyDevice) {
   sim.SetChips({ChipImage(0), ChipImage(3)});
-  EXPECT_EQ(Run("parallel-collect", {"--erase-after", "--confirm-erase"}), cli::kExitNoRecords);
+  EXPECT_EQ(RunReporting("parallel-collect", {"--erase-after", "--confirm-erase"}), cli::kExitNoRecords);
   EXPECT_EQ(out, "collected 0\n");
+  EXPECT_FALSE(err.empty());
   EXPECT_EQ(sim.ChipBytes(1), ChipImage(3));  // nothing erased
   EXPECT_EQ(RawCopies(), 0);
 }
@@ -103,17 +114,22 @@ TEST_F(ParallelCliTest, StatusesForPortReadFailureLostLinesAndMissingLayout) {
       {"unreadable chip 1", {"--erase-after", "--confirm-erase"}, "fail-read-1", cli::kExitUnreadable},
       {"lines lost", {"--output", env.documents.path(), "--erase-after", "--confirm-erase"}, nullptr, cli::kExitLinesLost},
       {"layout missing", {"--layout", WorkDir + "none.lsf"}, nullptr, cli::kExitLayoutMissing},
+      {"layout a folder", {"--layout", WorkDir}, nullptr, cli::kExitRunError},
       {"output into the layout", {"--output", Settings.ArqPersonal}, nullptr, cli::kExitRefused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.failSwitch) sim.Switch(c.failSwitch);
-    EXPECT_EQ(Run("parallel-collect", c.args), c.status);
+    EXPECT_EQ(RunReporting("parallel-collect", c.args), c.status);
+    if (c.status != 0) {
+      EXPECT_FALSE(err.empty()) << "every failure says why";
+    }
     if (c.failSwitch) std::filesystem::remove(PathFromUtf8(sim.folder.file(c.failSwitch)));
     EXPECT_EQ(sim.ChipBytes(0), untouched);  // no case erases
   }
   Settings.PortaParalela = kPortLpt2;
-  EXPECT_EQ(Run("parallel-erase", {"--confirm-erase"}), cli::kExitNoDevice);
+  EXPECT_EQ(RunReporting("parallel-erase", {"--confirm-erase"}), cli::kExitNoDevice);
+  EXPECT_FALSE(err.empty());
   EXPECT_EQ(Run("parallel-erase", {"--confirm-erase", "--port", "lpt1"}), 0);
 }
 

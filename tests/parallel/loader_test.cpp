@@ -2,7 +2,9 @@
 // behind it.
 #include <gtest/gtest.h>
 
+#include "app/core/bridgeclient.h"
 #include "app/core/messages.h"
+#include "app/device/bridgeprocess.h"
 #include "app/core/translation.h"
 #include "parallel/core/cartridge.h"
 #include "records/core/cartridgemessage.h"
@@ -116,6 +118,58 @@ TEST(PortLibraryTest, TheSimulatedLibraryServesChipImagesAndItsSwitches) {
   EXPECT_EQ(library.CountChip(888), 0);
   EXPECT_EQ(library.CountChip(632), 2);
   EXPECT_NE(library.RecebeBuffer(888, 0, 0, 1), 0);
+}
+
+// A library the program cannot load for its processor width (error 193 on
+// Windows: a 32-bit DLL met by a 64-bit program) is handed to the 32-bit
+// helper where there is one, instead of meaning "no cartridge".
+TEST(PortLibraryTest, ALibraryOfTheOtherWidthGoesThroughTheHelperWhereThereIsOne) {
+  using R = PortAccessRoute;
+  const struct {
+    bool usable;
+    LibraryFailure failure;
+    bool bridge;
+    PortAccessRoute route;
+  } cases[] = {
+      {true, LibraryFailure::None, true, R::Library},
+      {true, LibraryFailure::None, false, R::Library},
+      {false, LibraryFailure::WrongArchitecture, true, R::Bridge},
+      {false, LibraryFailure::WrongArchitecture, false, R::None},
+      {false, LibraryFailure::NotFound, true, R::None},
+      {false, LibraryFailure::Other, true, R::None},
+      {false, LibraryFailure::None, true, R::None},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ChoosePortAccess(c.usable, c.failure, c.bridge), c.route)
+        << c.usable << " " << static_cast<int>(c.failure) << " " << c.bridge;
+  EXPECT_FALSE(BridgeAvailable());  // a Unix build has no 32-bit helper of its own
+
+  if constexpr (sizeof(void*) == 8) {
+    // The failure for real: a library of the other word size (an ELF header of class 32).
+    test::TestEnvironment env;
+    std::string elf32 = std::string("\x7f" "ELF\x01\x01\x01", 7);
+    elf32.resize(512, '\0');
+    const std::string file = env.program.file(kPortLibraryFileName);
+    test::WriteFile(file, elf32);
+    PortLibrary library({file});
+    ASSERT_FALSE(library.Available());
+    EXPECT_EQ(library.Failure(), LibraryFailure::WrongArchitecture);
+
+    // No helper: the library stays, and says why there is no cartridge.
+    SetCartridgePort(nullptr);
+    EXPECT_EQ(&InstallPortAccess(library, false), &library);
+    EXPECT_FALSE(library.UnavailableReason().empty());
+    SetCartridgePort(nullptr);
+
+    // A helper: the calls go to it. One that cannot start is an error, never "no cartridge".
+    SetBridgeCommand({QString::fromStdString(env.program.file("no-helper.exe"))});
+    PortAccess& port = InstallPortAccess(library, true);
+    EXPECT_NE(&port, static_cast<PortAccess*>(&library));
+    EXPECT_EQ(&CartridgePort(), &port);
+    EXPECT_THROW(port.CountChip(kPortLpt1), bridge::BridgeError);
+    SetCartridgePort(nullptr);
+    SetBridgeCommand({});
+  }
 }
 
 }  // namespace

@@ -2,15 +2,23 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "app/cli/support/cli.h"
 #include "app/core/fileutil.h"
+#include "app/core/messages.h"
 #include "app/core/settings.h"
+#include "app/core/translation.h"
 #include "records/core/conversion.h"
+#include "records/core/decryption.h"
 #include "records/core/rawcopy.h"
 #include "recordfixtures.h"
 #include "scriptedmessages.h"
 #include "testenv.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace lumen {
 namespace {
@@ -31,6 +39,13 @@ class RecordsCliTest : public ::testing::Test {
     args.insert(args.begin(), name);
     return cli::RunProgram(registry, args);
   }
+  // As the program runs it: messages to stderr. Keeps stdout and stderr in `out` and `err`.
+  int RunReporting(const std::string& name, std::vector<std::string> args) {
+    test::CapturedProgramOutput output;
+    const int status = Run(name, std::move(args));
+    output.Take(out, err);
+    return status;
+  }
   std::string RawFile(const std::string& bytes) {
     const std::string name = WorkDir + "copy" + std::to_string(files++) + ".qvt";
     test::WriteFile(name, bytes);
@@ -41,8 +56,13 @@ class RecordsCliTest : public ::testing::Test {
   test::ScriptedMessages messages;
   cli::Registry registry;
   std::string layout;
+  std::string out, err;
   int files = 0;
 };
+
+// A layout whose one item ends past column 255: readable, but no line can be made.
+const char* kFarLayout = "[Dia]=0\r\nPosicao=[250]\r\nTamanho=[9]\r\nCampo1=[Dia][@@][/]\r\n\r\n";
+const char* kLine = "14/03/2009 08:15 00000000004711 01E\r\n";
 
 // The conversion steps of a collection for one block; returns the raw copy's
 // name and leaves the collected lines in `lines`.
@@ -88,6 +108,7 @@ TEST_F(RecordsCliTest, ConvertRawExitCodes) {
   const auto one = test::BytesOf(test::BlockOf({MakeRaw(0, 9, 3, 14, 8, 15, "00000000004711")}));
   const std::string good = RawFile(one + "\x01");
   test::WriteFile(WorkDir + "broken.lsf", "[Dia]=0\r\nPosicao=[x]\r\n");
+  test::WriteFile(WorkDir + "far.lsf", kFarLayout);
   std::filesystem::create_directory(PathFromUtf8(WorkDir + "dir.txt"));
   const struct {
     const char* name;
@@ -95,6 +116,7 @@ TEST_F(RecordsCliTest, ConvertRawExitCodes) {
     int status;
   } cases[] = {
       {"converted", {good, layout, "--output", WorkDir + "o.txt"}, 0},
+      {"layout item past column 255", {good, WorkDir + "far.lsf", "--output", WorkDir + "o.txt"}, cli::kExitRunError},
       {"raw copy missing", {WorkDir + "none.qvt", layout}, cli::kExitUnreadable},
       {"raw copy of 11 bytes", {RawFile(one), layout}, cli::kExitInvalidData},
       {"layout missing", {good, WorkDir + "none.lsf"}, cli::kExitLayoutMissing},
@@ -104,7 +126,11 @@ TEST_F(RecordsCliTest, ConvertRawExitCodes) {
       {"no valid record", {RawFile(std::string(11, '\0') + "\x01"), layout}, cli::kExitNoRecords},
   };
   const ProgramSettings before = Settings;
-  for (const auto& c : cases) EXPECT_EQ(Run("convert-raw", c.args), c.status) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(RunReporting("convert-raw", c.args), c.status) << c.name;
+    // Every failure says why on stderr.
+    EXPECT_EQ(err.empty(), c.status == 0) << c.name << ": " << err;
+  }
   // A run's output file and decryption file are its own: the settings stay.
   EXPECT_TRUE(Settings == before);
   EXPECT_EQ(Run("convert-raw", {good}), cli::kExitUsage);
@@ -135,12 +161,102 @@ TEST_F(RecordsCliTest, ConvertText) {
   EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest.txt", "--layout", WorkDir + "clock.lsf"}), 0);
   EXPECT_EQ(test::ReadFile(WorkDir + "dest.txt"), "01-E\r\n03-S\r\n");
 
-  test::WriteFile(source, "not a line\r\n");
-  EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest2.txt", "--layout", layout}), cli::kExitInvalidData);
-  EXPECT_EQ(Run("convert-text", {source, WorkDir + "dest2.txt", "--layout", WorkDir + "none.lsf"}), cli::kExitLayoutMissing);
-  EXPECT_EQ(Run("convert-text", {WorkDir + "none.txt", WorkDir + "dest2.txt", "--layout", layout}), cli::kExitUnreadable);
-  EXPECT_EQ(Run("convert-text", {source, source, "--layout", layout}), cli::kExitRefused);
+  const std::string invalid = WorkDir + "invalid.txt";
+  test::WriteFile(invalid, "not a line\r\n");
+  test::WriteFile(WorkDir + "far.lsf", kFarLayout);
+  test::WriteFile(WorkDir + "broken.lsf", "[Dia]=0\r\nPosicao=[x]\r\n");
+  std::filesystem::create_directory(PathFromUtf8(WorkDir + "dir.txt"));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+  } failures[] = {
+      {"not a Padrão Normal line", {invalid, WorkDir + "d.txt", "--layout", layout}, cli::kExitInvalidData},
+      {"layout missing", {source, WorkDir + "d.txt", "--layout", WorkDir + "none.lsf"}, cli::kExitLayoutMissing},
+      {"layout a folder", {source, WorkDir + "d.txt", "--layout", WorkDir + "dir.txt"}, cli::kExitRunError},
+      {"layout unreadable", {source, WorkDir + "d.txt", "--layout", WorkDir + "broken.lsf"}, cli::kExitRunError},
+      // The same status as a raw copy's conversion through the same layout.
+      {"layout item past column 255", {source, WorkDir + "d.txt", "--layout", WorkDir + "far.lsf"}, cli::kExitRunError},
+      {"source missing", {WorkDir + "none.txt", WorkDir + "d.txt", "--layout", layout}, cli::kExitUnreadable},
+      {"destination a folder", {source, WorkDir + "dir.txt", "--layout", layout}, cli::kExitUnreadable},
+      {"destination is the source", {source, source, "--layout", layout}, cli::kExitRefused},
+  };
+  const std::string help = cli::CommandHelp(*registry.Find("convert-text"));
+  for (const auto& c : failures) {
+    EXPECT_EQ(RunReporting("convert-text", c.args), c.status) << c.name;
+    EXPECT_FALSE(err.empty()) << c.name;
+    EXPECT_NE(help.find("\n  " + std::to_string(c.status) + " "), std::string::npos) << c.name;
+  }
   EXPECT_EQ(Run("convert-text", {source, WorkDir + "d.txt"}), cli::kExitUsage);
+}
+
+// An output that is one of the command's inputs under another name, or an
+// input that is not a file: refused at once with its status and its reason,
+// every file left as it was.
+TEST_F(RecordsCliTest, OutputsThatAreInputsAndInputsThatAreNoFilesAreRefused) {
+  namespace fs = std::filesystem;
+  const std::string source = WorkDir + "source.txt", raw = WorkDir + "copy.qvt", key = WorkDir + "key.dat";
+  test::WriteFile(source, kLine);
+  test::WriteFile(raw, test::BytesOf(test::BlockOf({MakeRaw(0, 9, 3, 14, 8, 15, "00000000004711")})) + "\x01");
+  test::WriteFile(key, std::string(kDecryptionFileSize, '\0'));
+  // Each file under its other names: "./", a symbolic link, a hard link.
+  const auto names = [](const std::string& file) {
+    const std::string stem = fs::path(file).filename().string();
+    fs::create_symlink(file, WorkDir + "link-" + stem);
+    fs::create_hard_link(file, WorkDir + "hard-" + stem);
+    return std::vector<std::string>{file, WorkDir + "./" + stem, WorkDir + "link-" + stem, WorkDir + "hard-" + stem};
+  };
+  std::map<std::string, std::string> before;
+  for (const std::string& f : {layout, source, raw, key}) before[f] = test::ReadFile(f);
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string output;  // the output's name, named in the message
+  };
+  std::vector<Case> cases;
+  for (const std::string& n : names(source))
+    cases.push_back({"text into its source as " + n, {source, n, "--layout", layout}, n});
+  for (const std::string& n : names(layout)) {
+    cases.push_back({"text into its layout as " + n, {source, n, "--layout", layout}, n});
+    cases.push_back({"raw copy into its layout as " + n, {raw, layout, "--output", n}, n});
+  }
+  for (const std::string& n : names(raw)) cases.push_back({"raw copy into itself as " + n, {raw, layout, "--output", n}, n});
+  for (const std::string& n : names(key))
+    cases.push_back({"raw copy into its decryption file as " + n, {raw, layout, "--decrypt", key, "--output", n}, n});
+  for (const Case& c : cases) {
+    const std::string command = c.args[0] == source ? "convert-text" : "convert-raw";
+    EXPECT_EQ(RunReporting(command, c.args), cli::kExitRefused) << c.name;
+    EXPECT_NE(err.find(fs::path(c.output).filename().string()), std::string::npos) << c.name << ": " << err;
+    for (const auto& [file, bytes] : before) EXPECT_EQ(test::ReadFile(file), bytes) << c.name << ": " << file;
+  }
+  EXPECT_FALSE(fs::exists(WorkDir + "registrosLC.txt"));
+
+#ifndef _WIN32
+  // Not files: a device that never ends, a pipe without a writer, a folder.
+  const std::string fifo = WorkDir + "fifo", folder = WorkDir + "folder";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(folder);
+  for (const std::string& input : {std::string("/dev/zero"), fifo, folder}) {
+    const struct {
+      const char* command;
+      std::vector<std::string> args;
+      int status;
+    } reads[] = {
+        {"convert-raw", {input, layout, "--output", WorkDir + "out.txt"}, cli::kExitUnreadable},
+        {"convert-raw", {raw, input, "--output", WorkDir + "out.txt"}, cli::kExitRunError},
+        {"convert-text", {input, WorkDir + "out.txt", "--layout", layout}, cli::kExitUnreadable},
+        {"convert-text", {source, WorkDir + "out.txt", "--layout", input}, cli::kExitRunError},
+        {"layout-preview", {"--layout", input}, cli::kExitRunError},
+    };
+    for (const auto& r : reads) {
+      SCOPED_TRACE(std::string(r.command) + " " + r.args[0] + " " + r.args[1]);
+      EXPECT_EQ(RunReporting(r.command, r.args), r.status);
+      EXPECT_NE(err.find(input), std::string::npos) << err;
+      EXPECT_FALSE(fs::exists(WorkDir + "out.txt"));
+    }
+  }
+#endif
 }
 
 TEST_F(RecordsCliTest, LayoutPreviewPrintsTheEditorsRulerAndSampleLine) {
@@ -161,7 +277,7 @@ TEST_F(RecordsCliTest, LayoutPreviewPrintsTheEditorsRulerAndSampleLine) {
     std::string file;
     int status;
   } failures[] = {
-      {WorkDir + "far.lsf", cli::kExitInvalidData},
+      {WorkDir + "far.lsf", cli::kExitRunError},
       {WorkDir + "broken.lsf", cli::kExitRunError},
       {WorkDir + "none.lsf", cli::kExitLayoutMissing},
   };

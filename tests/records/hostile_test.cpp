@@ -42,13 +42,18 @@ class SameFileTest : public ::testing::Test {
     for (const std::string* f : {&layout, &source, &raw, &key}) before[*f] = test::ReadFile(*f);
   }
 
-  // Other names of `file`: "./" spelling, symbolic link, hard link.
+  // Other names of `file`: "./" spelling, hard link (index 2) and, where the system makes
+  // them for anyone (not Windows), a symbolic link.
   std::vector<std::string> NamesOf(const std::string& file) {
     const std::string stem = fs::path(file).filename().string();
     const std::string link = WorkDir + "link-" + stem, hard = WorkDir + "hard-" + stem;
-    fs::create_symlink(file, link);
     fs::create_hard_link(file, hard);
-    return {file, WorkDir + "./" + stem, link, hard};
+    std::vector<std::string> names{file, WorkDir + "./" + stem, hard};
+#ifndef _WIN32
+    fs::create_symlink(file, link);
+    names.push_back(link);
+#endif
+    return names;
   }
 
   void ExpectUnchanged(const std::string& what) {
@@ -105,7 +110,7 @@ TEST_F(SameFileTest, RawCopyConversionRefusesEveryInputAsOutput) {
 }
 
 TEST_F(SameFileTest, CollectionRunRefusesTheLayoutOrDecryptionFileAsOutput) {
-  const std::string hardLayout = NamesOf(layout)[3], hardKey = NamesOf(key)[3];
+  const std::string hardLayout = NamesOf(layout)[2], hardKey = NamesOf(key)[2];
   const auto block = test::BlockOf({test::MakeRaw(0, 9, 3, 14, 8, 15, "00000000004711")});
   const struct {
     std::string output;

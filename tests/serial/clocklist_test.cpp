@@ -18,6 +18,9 @@
 #include "records/core/cartridgemessage.h"
 #include "serial/core/clockfile.h"
 #include "serial/ui/uaddrels.h"
+#include "serial/ui/udatahoraserial.h"
+#include "serial/ui/uhorariooperacao.h"
+#include "serial/ui/uhorariosirene.h"
 #include "serial/ui/ucoleta.h"
 #include "serial/ui/urels.h"
 #include "serial/ui/userial.h"
@@ -197,20 +200,46 @@ TEST_F(ClockListTest, PopupOpensByTabAndDoubleClickAndFollowsTheSelection) {
   EXPECT_EQ(PopupEnabled(list), kAllOff);
 }
 
-TEST_F(ClockListTest, WindowsStillToComeSaySoAndOpenersGetTheClock) {
+TEST_F(ClockListTest, ThePopupItemsOpenTheClocksWindowsForTheSelectedClock) {
   CreateClockFile(2, "COM3", "Portaria");
   TfrmRels& list = List();
   Select(list, 0);
-  for (QAction* item : {list.miDataHora, list.miHorarioOperacao, list.miHorarioSirene}) {
-    messages.shown.clear();
-    item->trigger();
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{Translate("ESTA JANELA AINDA NÃO ESTÁ DISPONÍVEL")})
-        << item->text().toStdString();
+  // An item without a window says so.
+  list.miDataHora->trigger();
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{Translate("ESTA JANELA AINDA NÃO ESTÁ DISPONÍVEL")});
+
+  // The main window's wiring points the three items at their windows.
+  MainWindowActions actions;
+  WireSerialActions(actions);
+  struct Case {
+    QAction* item;
+    std::function<QDialog*()> window;
+    std::function<std::pair<int, std::string>()> clock;
+  };
+  const Case cases[] = {
+      {list.miDataHora, [] { return frmDataHoraSerial; },
+       [] { return std::pair{frmDataHoraSerial->NumeroRelogio, frmDataHoraSerial->Porta}; }},
+      {list.miHorarioOperacao, [] { return frmHorarioOperacao; },
+       [] { return std::pair{frmHorarioOperacao->NumeroRelogio, frmHorarioOperacao->Porta}; }},
+      {list.miHorarioSirene, [] { return frmHorarioSirene; },
+       [] { return std::pair{frmHorarioSirene->NumeroRelogio, frmHorarioSirene->Porta}; }},
+  };
+  for (const Case& c : cases) {
+    std::pair<int, std::string> opened;
+    bool modal = false;
+    WhenReady([&] { return c.window() && c.window()->isVisible(); },
+              [&] {
+                opened = c.clock();
+                modal = c.window()->isModal();
+                c.window()->close();
+              });
+    c.item->trigger();
+    DeleteClosedWindows();
+    EXPECT_EQ(opened, (std::pair<int, std::string>{2, "COM3"})) << c.item->text().toStdString();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(c.window(), nullptr);  // freed on closing
   }
-  std::pair<int, std::string> opened;
-  ClockWindows().horariosSirene = [&](QWidget*, int numero, const std::string& porta) { opened = {numero, porta}; };
-  list.miHorarioSirene->trigger();
-  EXPECT_EQ(opened, (std::pair<int, std::string>{2, "COM3"}));
+  EXPECT_EQ(messages.Texts().size(), 1u);
 }
 
 TEST_F(ClockListTest, AClockFileWithoutANumberListsButTalksToNoClock) {

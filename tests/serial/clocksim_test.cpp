@@ -161,6 +161,26 @@ TEST_F(ClockSimTest, EraseEmptiesTheClockAfterItsDelay) {
   EXPECT_EQ(Exchange(Request(3, 0x93), 9, SilenceMs()), (Bytes{0xF1, 0x03, 0x93, 0x0B, 0x00, 0x00, 0x9B, 0xF2}));
 }
 
+TEST_F(ClockSimTest, ClocksSharingALineAnswerTheirOwnFrames) {
+  StartWith(Clock(3));
+  const Bytes first = lumen::sim::GenerateRecords(1, 1), second = lumen::sim::GenerateRecords(2, 2);
+  sim_->SetRecords(first);
+  sim_->AddClock(9, second);
+  // Each clock's reply carries its own address and records.
+  const Bytes fromNine = Exchange(Request(9, 0x93), 6 + 22 + 2);
+  ASSERT_EQ(fromNine.size(), 30u);
+  EXPECT_EQ(fromNine[1], 9);
+  EXPECT_EQ(Bytes(fromNine.begin() + 6, fromNine.begin() + 28), second);
+  EXPECT_EQ(Exchange(Request(3, 0x93), 6 + 11 + 2).size(), 19u);
+  // Erasing one leaves the other; an address without a clock stays silent.
+  EXPECT_EQ(Exchange(Request(9, 0x83), 6).size(), 6u);
+  EXPECT_EQ(sim_->RecordCount(9), 0u);
+  EXPECT_EQ(sim_->EraseCount(9), 1);
+  EXPECT_EQ(sim_->RecordCount(), 1u);
+  EXPECT_EQ(sim_->EraseCount(3), 0);
+  EXPECT_TRUE(Exchange(Request(4, 0x90), 20, SilenceMs()).empty());
+}
+
 TEST_F(ClockSimTest, MalformedRequestsGetTheirErrorCode) {
   StartWith(Clock(1));
   Bytes badChecksum = Request(1, 0x90);
@@ -270,6 +290,35 @@ TEST_F(ClockSimTest, SilenceOtherAddressesAndFaultModes) {
   EXPECT_EQ(sim_->Operation()[10][0], 1);
   EXPECT_EQ(sim_->Operation()[15][0], 0);
   EXPECT_EQ(Exchange(Request(2, 0x90), 20), good) << "other requests answered normally";
+}
+
+// Lines that are no clock: an echo of every frame, a reply that trickles on
+// into zeros, and a flood of random bytes.
+TEST_F(ClockSimTest, EchoTrickleAndFlood) {
+  StartWith(Clock(2, Fault::Echo));
+  EXPECT_EQ(Exchange(Request(7, 0x90), 6), Request(7, 0x90)) << "any address";
+  EXPECT_EQ(sim_->DateTime()[0], 6) << "nothing carried out";
+
+  SimOptions options = Clock(2, Fault::Trickle);
+  options.trickleAfter = 4;
+  options.tricklePauseMs = 5;
+  sim_->SetOptions(options);
+  const auto dateTime = sim_->DateTime();
+  Bytes expected = Request(2, 0x90, Bytes(dateTime.begin(), dateTime.end()));
+  expected.resize(expected.size() + 10, 0);
+  {
+    Port port(sim_->DevicePath());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.Exchange(Request(2, 0x90), expected.size()), expected);
+    // 4 bytes at once, 26 more at 5 ms each.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(26 * 5 - 5));
+  }
+
+  sim_->SetOptions(Clock(2, Fault::Flood));
+  Port port(sim_->DevicePath());
+  const Bytes bytes = port.Exchange(Request(2, 0x90), 4096);
+  ASSERT_EQ(bytes.size(), 4096u);
+  EXPECT_GT(std::set<std::uint8_t>(bytes.begin(), bytes.end()).size(), 200u);
 }
 
 }  // namespace

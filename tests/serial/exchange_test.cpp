@@ -58,11 +58,11 @@ TEST_F(Exchange, NoRecordsReadsEightBytesAndTouchesNoFile) {
   EXPECT_FALSE(FileExists(Settings.ArquivoSaida));
 }
 
-TEST_F(Exchange, RecordSizeOtherThanElevenIsReadThenRejected) {
+TEST_F(Exchange, RecordSizeOtherThanElevenIsRejectedAtTheHead) {
   sim.SetRecordSize(12);
   sim.SetRecords(std::vector<std::uint8_t>(24, 0x11));
   EXPECT_EQ(exchange.ColetaRegistros(), -1);
-  EXPECT_EQ(exchange.LastReplyLength(), 6u + 24 + 2);  // the announced bytes were read
+  EXPECT_EQ(exchange.LastReplyLength(), 6u);  // nothing it announced was waited for
   EXPECT_EQ(StatusSerial, T("ERRO_TAMANHO_PACOTE"));
   EXPECT_TRUE(RawCopies().empty());
 }
@@ -195,7 +195,7 @@ TEST_F(Exchange, BadRepliesGiveTheirStatusTexts) {
   }
 }
 
-TEST_F(Exchange, ACutCollectionReplyGivesHeaderAndChecksumErrors) {
+TEST_F(Exchange, ACutCollectionReplyGivesHeaderAndChecksumErrorsAnErrorReplyItsText) {
   sim.SetRecords(sim::GenerateRecords(4));
   SetFault(sim::Fault::CutShort);
   EXPECT_EQ(exchange.ColetaRegistros(), -1);
@@ -204,6 +204,13 @@ TEST_F(Exchange, ACutCollectionReplyGivesHeaderAndChecksumErrors) {
   StatusSerial = RunningStatus();
   EXPECT_EQ(exchange.ColetaRegistros(), -1);
   EXPECT_EQ(StatusSerial, T("ERRO_CABECALHO"));
+  // The clock's error reply is read whole, at once: its own text alone.
+  SetFault(sim::Fault::ErrorReply, 4);
+  StatusSerial = RunningStatus();
+  EXPECT_EQ(exchange.ColetaRegistros(), -1);
+  EXPECT_EQ(StatusSerial, T("ERRO_SEM_CARTUCHO"));
+  EXPECT_EQ(exchange.LastReplyLength(), 8u);
+  EXPECT_FALSE(exchange.LastReceiveTimedOut());
   EXPECT_TRUE(RawCopies().empty());
 }
 

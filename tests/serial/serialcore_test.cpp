@@ -68,6 +68,45 @@ TEST(SerialFrame, GroupRepliesStoreEachByteAsAnInteger) {
   EXPECT_EQ(table[25], THorarioOperacao{});
 }
 
+// The head of every reply is judged against its request: the clock's answer
+// (or its error form) goes on; anything else is refused before its rest.
+TEST(SerialFrame, ReplyHeadsAreJudgedAgainstTheirRequest) {
+  const Bytes collect = CollectRequest(5), readTime = ReadDateTimeRequest(5), readOp = ReadOperationRequest(5, 3),
+              readSiren = ReadSirenRequest(5, 3), erase = EraseRequest(5);
+  Bytes opPayload(kOperationPayload, 0), sirenPayload(kSirenPayload, 0);
+  opPayload[0] = sirenPayload[0] = 3;
+  Bytes otherGroup = opPayload;
+  otherGroup[0] = 4;
+  const struct {
+    const char* name;
+    Bytes request, reply;
+    ReplyHead verdict;
+  } cases[] = {
+      {"collection", collect, B({0xF1, 5, 0x93, 11, 0x10, 0x00}), ReplyHead::Expected},
+      {"collection of 12-byte records", collect, B({0xF1, 5, 0x93, 12, 0x10, 0x00}), ReplyHead::WrongSize},
+      {"collection echoed", collect, collect, ReplyHead::WrongSize},
+      {"collection from clock 6", collect, B({0xF1, 6, 0x93, 11, 0x10, 0x00}), ReplyHead::Foreign},
+      {"collection refused", collect, BuildFrame(5, kCmdCollect, B({0x45, 4})), ReplyHead::ErrorReply},
+      {"date", readTime, BuildFrame(5, kCmdReadDateTime, Bytes(kDateTimePayload, 1)), ReplyHead::Expected},
+      {"date echoed", readTime, readTime, ReplyHead::WrongSize},
+      {"date as another command", readTime, BuildFrame(5, kCmdReadSiren, Bytes(kDateTimePayload, 1)), ReplyHead::Foreign},
+      {"date without start byte", readTime, B({0x00, 5, 0x90, 14, 1, 1}), ReplyHead::Foreign},
+      {"operation group", readOp, BuildFrame(5, kCmdReadOperation, opPayload), ReplyHead::Expected},
+      // Not told apart by its head: the exchange checks the line.
+      {"operation group echoed", readOp, readOp, ReplyHead::Expected},
+      {"operation group of another group", readOp, BuildFrame(5, kCmdReadOperation, otherGroup), ReplyHead::Foreign},
+      {"operation group of siren length", readOp, BuildFrame(5, kCmdReadOperation, sirenPayload), ReplyHead::WrongSize},
+      {"siren group", readSiren, BuildFrame(5, kCmdReadSiren, sirenPayload), ReplyHead::Expected},
+      {"acknowledgement", erase, BuildFrame(5, kCmdErase), ReplyHead::Expected},
+      {"acknowledgement with a payload", erase, BuildFrame(5, kCmdErase, B({1})), ReplyHead::WrongSize},
+      {"five bytes", readTime, B({0xF1, 5, 0x90, 14, 1}), ReplyHead::Incomplete},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JudgeReplyHead(c.reply, ExpectedReplyTo(c.request)), c.verdict) << c.name;
+  EXPECT_STREQ(ReplyHeadKey(ReplyHead::Foreign), "ERRO_CABECALHO");
+  EXPECT_STREQ(ReplyHeadKey(ReplyHead::WrongSize), "ERRO_TAMANHO_PACOTE");
+  EXPECT_STREQ(ReplyHeadKey(ReplyHead::ErrorReply), "");
+}
+
 class SerialValidation : public ::testing::Test {
  protected:
   test::TestEnvironment env;

@@ -1,5 +1,7 @@
 #include "scriptedmessages.h"
 
+#include <gtest/gtest.h>
+
 namespace lumen::test {
 
 ScriptedMessages::ScriptedMessages() { SetMessageService(this); }
@@ -32,6 +34,25 @@ bool ScriptedMessages::Contains(const std::string& fragment) const {
   for (const auto& box : shown)
     if (box.text.find(fragment) != std::string::npos) return true;
   return false;
+}
+
+CapturedProgramOutput::CapturedProgramOutput() : previous_(&Messages()) {
+  SetMessageService(&service_);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+}
+
+CapturedProgramOutput::~CapturedProgramOutput() {
+  std::string out, err;
+  if (capturing_) Take(out, err);
+  SetMessageService(previous_);
+}
+
+void CapturedProgramOutput::Take(std::string& out, std::string& err) {
+  if (!capturing_) return;
+  capturing_ = false;
+  out = testing::internal::GetCapturedStdout();
+  err = testing::internal::GetCapturedStderr();
 }
 
 }  // namespace lumen::test

@@ -38,4 +38,23 @@ class ScriptedMessages : public MessageService {
   bool Contains(const std::string& fragment) const;
 };
 
+// While it lives, messages go to stderr as the command-line program shows
+// them, and stdout and stderr are captured: for checks that every failure of a
+// command says why.
+class CapturedProgramOutput {
+ public:
+  CapturedProgramOutput();
+  ~CapturedProgramOutput();
+  CapturedProgramOutput(const CapturedProgramOutput&) = delete;
+  CapturedProgramOutput& operator=(const CapturedProgramOutput&) = delete;
+
+  // Ends the capture: what went to stdout and stderr since it began.
+  void Take(std::string& out, std::string& err);
+
+ private:
+  StderrMessageService service_;
+  MessageService* previous_;
+  bool capturing_ = true;
+};
+
 }  // namespace lumen::test

@@ -112,11 +112,33 @@ void CloseFd(int& fd) {
 
 }  // namespace
 
-ClockSimulator::ClockSimulator(SimOptions options) : options_(options) {
+ClockSimulator::ClockState ClockSimulator::NewClock() {
+  ClockState clock;
   // A valid clock reading until a test sets its own: 06/12/26 14:05, Sunday,
   // with the "no daylight saving" window 1/1/01 0h .. 2/1/01 0h.
-  dateTime_ = {6, 12, 26, 14, 5, 0, 1, 1, 1, 0, 2, 1, 1, 0};
+  clock.dateTime = {6, 12, 26, 14, 5, 0, 1, 1, 1, 0, 2, 1, 1, 0};
+  return clock;
 }
+
+ClockSimulator::ClockSimulator(SimOptions options) : options_(options) {
+  clocks_.emplace(options_.address, NewClock());
+}
+
+ClockSimulator::ClockState* ClockSimulator::Find(std::uint8_t address) {
+  auto it = clocks_.find(address);
+  return it == clocks_.end() ? nullptr : &it->second;
+}
+
+const ClockSimulator::ClockState* ClockSimulator::Find(std::uint8_t address) const {
+  auto it = clocks_.find(address);
+  return it == clocks_.end() ? nullptr : &it->second;
+}
+
+ClockSimulator::ClockState& ClockSimulator::Primary() {
+  return clocks_.try_emplace(options_.address, NewClock()).first->second;
+}
+
+const ClockSimulator::ClockState& ClockSimulator::Primary() const { return clocks_.at(options_.address); }
 
 ClockSimulator::~ClockSimulator() { Stop(); }
 
@@ -163,6 +185,8 @@ bool ClockSimulator::Start() {
     devicePath_ = name;
   }
   pending_.clear();
+  trickling_ = false;
+  floodState_ = 0;
   stopping_ = false;
   thread_ = std::thread(&ClockSimulator::Serve, this);
   return true;
@@ -186,54 +210,73 @@ void ClockSimulator::Stop() {
   CloseFd(master_);
 }
 
+void ClockSimulator::AddClock(std::uint8_t address, std::vector<std::uint8_t> recordBytes) {
+  std::lock_guard lock(mutex_);
+  ClockState& clock = clocks_.try_emplace(address, NewClock()).first->second;
+  clock.records = std::move(recordBytes);
+}
+
+std::size_t ClockSimulator::RecordCount(std::uint8_t address) const {
+  std::lock_guard lock(mutex_);
+  const ClockState* clock = Find(address);
+  return clock == nullptr || clock->recordSize == 0 ? 0 : clock->records.size() / clock->recordSize;
+}
+
+int ClockSimulator::EraseCount(std::uint8_t address) const {
+  std::lock_guard lock(mutex_);
+  const ClockState* clock = Find(address);
+  return clock == nullptr ? 0 : clock->eraseCount;
+}
+
 void ClockSimulator::SetRecords(std::vector<std::uint8_t> recordBytes) {
   std::lock_guard lock(mutex_);
-  records_ = std::move(recordBytes);
+  Primary().records = std::move(recordBytes);
 }
 
 void ClockSimulator::SetRecordSize(std::uint8_t s) {
   std::lock_guard lock(mutex_);
-  recordSize_ = s;
+  Primary().recordSize = s;
 }
 
 void ClockSimulator::SetDateTime(DateTimeBlock offsets4to17) {
   std::lock_guard lock(mutex_);
-  dateTime_ = offsets4to17;
+  Primary().dateTime = offsets4to17;
 }
 
 ClockSimulator::DateTimeBlock ClockSimulator::DateTime() const {
   std::lock_guard lock(mutex_);
-  return dateTime_;
+  return Primary().dateTime;
 }
 
 ClockSimulator::OperationTable ClockSimulator::Operation() const {
   std::lock_guard lock(mutex_);
-  return operation_;
+  return Primary().operation;
 }
 
 void ClockSimulator::SetOperation(const OperationTable& table) {
   std::lock_guard lock(mutex_);
-  operation_ = table;
+  Primary().operation = table;
 }
 
 ClockSimulator::SirenTable ClockSimulator::Siren() const {
   std::lock_guard lock(mutex_);
-  return siren_;
+  return Primary().siren;
 }
 
 void ClockSimulator::SetSiren(const SirenTable& table) {
   std::lock_guard lock(mutex_);
-  siren_ = table;
+  Primary().siren = table;
 }
 
 std::size_t ClockSimulator::RecordCount() const {
   std::lock_guard lock(mutex_);
-  return recordSize_ == 0 ? 0 : records_.size() / recordSize_;
+  const ClockState& clock = Primary();
+  return clock.recordSize == 0 ? 0 : clock.records.size() / clock.recordSize;
 }
 
 int ClockSimulator::EraseCount() const {
   std::lock_guard lock(mutex_);
-  return eraseCount_;
+  return Primary().eraseCount;
 }
 
 std::vector<std::vector<std::uint8_t>> ClockSimulator::Requests() const {
@@ -244,6 +287,7 @@ std::vector<std::vector<std::uint8_t>> ClockSimulator::Requests() const {
 void ClockSimulator::SetOptions(const SimOptions& options) {
   std::lock_guard lock(mutex_);
   options_ = options;
+  Primary();
 }
 
 SimOptions ClockSimulator::Options() const {
@@ -256,6 +300,8 @@ void ClockSimulator::Serve() {
   while (!stopping_) {
     pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     int timeout = pending_.empty() ? -1 : kPartialFrameIdleMs;
+    const int unasked = SendUnasked();
+    if (unasked >= 0 && (timeout < 0 || unasked < timeout)) timeout = unasked;
     if (noClient) {
       // Poll the master again shortly instead of spinning on its hang-up.
       fds[0].fd = -1;
@@ -270,7 +316,7 @@ void ClockSimulator::Serve() {
     if (r == 0) {
       if (noClient)
         noClient = false;
-      else
+      else if (unasked < 0 || timeout == kPartialFrameIdleMs)
         pending_.clear();
       continue;
     }
@@ -317,7 +363,15 @@ bool ClockSimulator::HandleFrame(const std::vector<std::uint8_t>& frame) {
     requests_.push_back(frame);
     options = options_;
   }
-  if (frame[1] != options.address) return true;
+  // An echoing line sends every frame back, whoever it is for; a flood goes on
+  // whatever is asked.
+  if (options.fault == Fault::Echo) return Send(frame, options);
+  if (options.fault == Fault::Flood) return true;
+  {
+    std::lock_guard lock(mutex_);
+    // Frames for an address no clock on the line answers are ignored.
+    if (Find(frame[1]) == nullptr) return true;
+  }
   const std::uint8_t code = frame[2];
   bool faulty = options.fault != Fault::None;
   if (faulty && options.failOnlyGroup)
@@ -346,32 +400,34 @@ std::vector<std::uint8_t> ClockSimulator::Execute(const std::vector<std::uint8_t
   if (length != expected) return ErrorFrame(address, code, kErrLength);
 
   std::lock_guard lock(mutex_);
+  ClockState* clock = Find(address);
+  if (clock == nullptr) return {};
   switch (code) {
     case kCollect: {
-      const std::size_t size = recordSize_;
-      std::size_t n = size == 0 ? 0 : records_.size() / size;
+      const std::size_t size = clock->recordSize;
+      std::size_t n = size == 0 ? 0 : clock->records.size() / size;
       n = std::min<std::size_t>(n, 0xFFFF);
       std::vector<std::uint8_t> reply;
       reply.reserve(n * size + 8);
       reply.push_back(kStart);
       reply.push_back(address);
       reply.push_back(code);
-      reply.push_back(recordSize_);
+      reply.push_back(clock->recordSize);
       reply.push_back(static_cast<std::uint8_t>(n & 0xFF));
       reply.push_back(static_cast<std::uint8_t>(n >> 8));
-      reply.insert(reply.end(), records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(n * size));
+      reply.insert(reply.end(), clock->records.begin(), clock->records.begin() + static_cast<std::ptrdiff_t>(n * size));
       reply.push_back(Xor(reply, 1, reply.size()));
       reply.push_back(kEnd);
       return reply;
     }
     case kErase:
-      records_.clear();
-      ++eraseCount_;
+      clock->records.clear();
+      ++clock->eraseCount;
       return Ack(address, code);
     case kReadDateTime:
-      return Frame(address, code, std::vector<std::uint8_t>(dateTime_.begin(), dateTime_.end()));
+      return Frame(address, code, std::vector<std::uint8_t>(clock->dateTime.begin(), clock->dateTime.end()));
     case kWriteDateTime:
-      std::copy(frame.begin() + 4, frame.begin() + 18, dateTime_.begin());
+      std::copy(frame.begin() + 4, frame.begin() + 18, clock->dateTime.begin());
       return Ack(address, code);
     default:
       break;
@@ -383,18 +439,18 @@ std::vector<std::uint8_t> ClockSimulator::Execute(const std::vector<std::uint8_t
   std::vector<std::uint8_t> payload{group};
   switch (code) {
     case kReadOperation:
-      for (std::size_t k = 0; k < 5; ++k) payload.insert(payload.end(), operation_[first + k].begin(), operation_[first + k].end());
+      for (std::size_t k = 0; k < 5; ++k) payload.insert(payload.end(), clock->operation[first + k].begin(), clock->operation[first + k].end());
       return Frame(address, code, payload);
     case kReadSiren:
-      for (std::size_t k = 0; k < 5; ++k) payload.insert(payload.end(), siren_[first + k].begin(), siren_[first + k].end());
+      for (std::size_t k = 0; k < 5; ++k) payload.insert(payload.end(), clock->siren[first + k].begin(), clock->siren[first + k].end());
       return Frame(address, code, payload);
     case kWriteOperation:
       for (std::size_t k = 0; k < 5; ++k)
-        std::copy(frame.begin() + 5 + 5 * k, frame.begin() + 10 + 5 * k, operation_[first + k].begin());
+        std::copy(frame.begin() + 5 + 5 * k, frame.begin() + 10 + 5 * k, clock->operation[first + k].begin());
       return Ack(address, code);
     case kWriteSiren:
       for (std::size_t k = 0; k < 5; ++k)
-        std::copy(frame.begin() + 5 + 4 * k, frame.begin() + 9 + 4 * k, siren_[first + k].begin());
+        std::copy(frame.begin() + 5 + 4 * k, frame.begin() + 9 + 4 * k, clock->siren[first + k].begin());
       return Ack(address, code);
     default:
       return ErrorFrame(address, code, kErrCommand);
@@ -409,6 +465,15 @@ bool ClockSimulator::Send(const std::vector<std::uint8_t>& reply, const SimOptio
   auto write = [&](const std::uint8_t* data, std::size_t size) {
     return options.paced ? WritePaced(data, size) : WriteAll(data, size);
   };
+  trickling_ = false;
+  if (options.fault == Fault::Trickle) {
+    const std::size_t now = std::min(bytes.size(), static_cast<std::size_t>(std::max(options.trickleAfter, 0)));
+    trickle_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(now), bytes.end());
+    tricklePos_ = 0;
+    trickling_ = true;
+    trickleDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.tricklePauseMs);
+    return write(bytes.data(), now);
+  }
   if (options.fault != Fault::Bursts) return write(bytes.data(), bytes.size());
   const std::size_t chunk = static_cast<std::size_t>(std::max(options.burstSize, 1));
   for (std::size_t pos = 0; pos < bytes.size(); pos += chunk) {
@@ -450,6 +515,46 @@ bool ClockSimulator::WritePaced(const std::uint8_t* data, std::size_t size) {
     if (!WriteAll(data + i, 1)) return false;
   }
   return true;
+}
+
+int ClockSimulator::SendUnasked() {
+  const SimOptions options = Options();
+  if (options.fault == Fault::Flood) {
+    trickling_ = false;
+    // xorshift32: cheap bytes that look like noise.
+    if (floodState_ == 0) floodState_ = 0x9E3779B9u;
+    std::uint8_t chunk[256];
+    for (std::uint8_t& b : chunk) {
+      floodState_ ^= floodState_ << 13;
+      floodState_ ^= floodState_ >> 17;
+      floodState_ ^= floodState_ << 5;
+      b = static_cast<std::uint8_t>(floodState_);
+    }
+    WriteSome(chunk, sizeof chunk);
+    return 1;
+  }
+  if (options.fault != Fault::Trickle || !trickling_) {
+    trickling_ = false;
+    return -1;
+  }
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  if (now >= trickleDue_) {
+    const std::uint8_t byte = tricklePos_ < trickle_.size() ? trickle_[tricklePos_] : 0;
+    ++tricklePos_;
+    WriteSome(&byte, 1);
+    trickleDue_ = now + milliseconds(options.tricklePauseMs);
+  }
+  return static_cast<int>(duration_cast<milliseconds>(trickleDue_ - now).count()) + 1;
+}
+
+bool ClockSimulator::WriteSome(const std::uint8_t* data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::write(master_, data, size);
+    if (n >= 0) return true;
+    if (errno == EINTR) continue;
+    return false;  // full, or nobody there: what the line cannot take is lost
+  }
 }
 
 bool ClockSimulator::WaitMs(int ms) {

@@ -4,7 +4,9 @@
 // framed protocol (9600 bit/s, 8N1 on a real line) and can misbehave on demand.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +22,11 @@ enum class Fault {
   BadChecksum,  // flips the checksum byte of each reply
   ErrorReply,   // answers every request with the error frame F1 addr code 02 45 <errorCode> chk F2
   Bursts,       // sends each reply in chunks of `burstSize` bytes with `burstPauseMs` between them
+  // Lines that are not a clock's, or never go quiet:
+  Echo,     // sends every request frame back as it came, whatever its address (a looped-back cable)
+  Trickle,  // sends the first `trickleAfter` bytes of each reply, then one byte every `tricklePauseMs`:
+            // the rest of the reply, then zeros, until the next request
+  Flood,    // sends random bytes without pause, whatever is asked
 };
 
 // Requests are taken by their length byte, never by scanning for markers. Bytes
@@ -27,16 +34,21 @@ enum class Fault {
 // Answers to malformed requests: bad checksum or end byte -> error 2, unknown
 // command -> error 1, wrong length for a known command -> error 3, schedule
 // group above 9 -> error 1.
-// A request met by Silence or ErrorReply is not carried out (the clock state
-// stays as it was); under CutShort, BadChecksum and Bursts the clock carries it
-// out and only the reply suffers on its way back.
+// A request met by Silence, ErrorReply, Echo or Flood is not carried out (the
+// clock state stays as it was); under CutShort, BadChecksum, Bursts and
+// Trickle the clock carries it out and only the reply suffers on its way back.
+// One line may hold several clocks at different addresses (AddClock): each has
+// a state of its own and answers only its own frames; the options (faults,
+// pacing) are the line's and apply to every clock on it.
 struct SimOptions {
-  std::uint8_t address = 1;  // answers only frames addressed to it (others ignored)
+  std::uint8_t address = 1;  // answers only frames addressed to it or to a clock added with AddClock
   Fault fault = Fault::None;
   int errorCode = 1;  // for ErrorReply: 1..4
   int cutAfter = 3;   // for CutShort
   int burstSize = 7;
   int burstPauseMs = 50;  // for Bursts
+  int trickleAfter = 6;     // for Trickle
+  int tricklePauseMs = 50;  // for Trickle
   int eraseAckDelayMs = 0;  // delay before acknowledging an erase (0x83)
   bool paced = false;       // pace every byte at the real line rate (~1.042 ms/byte, 9600 8N1)
   // If set: faults apply only to schedule transfers (0x81, 0x82, 0x91, 0x92)
@@ -59,7 +71,15 @@ class ClockSimulator {
   std::string DevicePath() const;  // the slave side, e.g. /dev/pts/7
   void Stop();
 
-  // Clock state (all thread-safe):
+  // Another clock on the same line, at `address` (not the options' address),
+  // holding these records; adding an address again replaces its records.
+  void AddClock(std::uint8_t address, std::vector<std::uint8_t> recordBytes = {});
+  // Records held and erase commands acknowledged by the clock at `address`
+  // (0 for an address no clock answers).
+  std::size_t RecordCount(std::uint8_t address) const;
+  int EraseCount(std::uint8_t address) const;
+
+  // The state of the clock at the options' address (all thread-safe):
   void SetRecords(std::vector<std::uint8_t> recordBytes);  // N*S bytes served by 0x93
   void SetRecordSize(std::uint8_t s);  // record size announced by 0x93; default 11
   void SetDateTime(DateTimeBlock offsets4to17);  // served by 0x90
@@ -85,15 +105,29 @@ class ClockSimulator {
   bool WriteAll(const std::uint8_t* data, std::size_t size);
   bool WritePaced(const std::uint8_t* data, std::size_t size);
   bool WaitMs(int ms);  // false when woken for Stop
+  // What the line sends unasked (Trickle's tail, Flood): at most a chunk
+  // now, never blocking; the poll time-out until the next is due, -1 for none.
+  int SendUnasked();
+  bool WriteSome(const std::uint8_t* data, std::size_t size);  // drops what the line does not take
+
+  struct ClockState {
+    std::vector<std::uint8_t> records;
+    std::uint8_t recordSize = 11;
+    DateTimeBlock dateTime{};
+    OperationTable operation{};
+    SirenTable siren{};
+    int eraseCount = 0;
+  };
+  static ClockState NewClock();
+  // The clock at an address, or nullptr when none answers there (mutex_ held).
+  ClockState* Find(std::uint8_t address);
+  const ClockState* Find(std::uint8_t address) const;
+  ClockState& Primary();  // the clock at options_.address, made when missing (mutex_ held)
+  const ClockState& Primary() const;
 
   mutable std::mutex mutex_;
   SimOptions options_;
-  std::vector<std::uint8_t> records_;
-  std::uint8_t recordSize_ = 11;
-  DateTimeBlock dateTime_{};
-  OperationTable operation_{};
-  SirenTable siren_{};
-  int eraseCount_ = 0;
+  std::map<std::uint8_t, ClockState> clocks_;  // by address; the options' address always present
   std::vector<std::vector<std::uint8_t>> requests_;
 
   int master_ = -1;
@@ -104,6 +138,13 @@ class ClockSimulator {
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   std::vector<std::uint8_t> pending_;  // bytes of a request not yet complete (server thread only)
+  // Server thread only: the trickled rest of the last reply (zeros after it),
+  // when its next byte is due, and the flood's generator.
+  std::vector<std::uint8_t> trickle_;
+  std::size_t tricklePos_ = 0;
+  bool trickling_ = false;
+  std::chrono::steady_clock::time_point trickleDue_{};
+  std::uint32_t floodState_ = 0;
 };
 
 // Generates n valid 11-byte records (distinct badges, valid dates),

@@ -1,4 +1,4 @@
-// lumen-clocksim: serves one simulated serial clock on a pseudo-terminal.
+// lumen-clocksim: serves simulated serial clocks on one pseudo-terminal.
 // The first line on stdout is the device path; it serves until killed or
 // until stdin reaches its end.
 #include <signal.h>
@@ -22,18 +22,24 @@ void OnSignal(int) { g_quit = 1; }
 
 const char kUsage[] =
     "Usage: lumen-clocksim [options]\n"
-    "Plays a serial time clock on a pseudo-terminal. Prints the device path\n"
-    "(open it as the clock's serial port) on the first line, then serves until\n"
-    "killed or until stdin is closed.\n"
+    "Plays serial time clocks on a pseudo-terminal (one clock, or several at\n"
+    "different addresses on one line). Prints the device path (open it as the\n"
+    "clocks' serial port) on the first line, then serves until killed or until\n"
+    "stdin is closed.\n"
     "\n"
-    "  --address N          clock number the simulator answers to (1..255, default 1)\n"
-    "  --records N          hold N generated valid records (default 0)\n"
-    "  --seed S             seed for --records (default 1)\n"
-    "  --raw FILE.qvt       hold the records of a raw copy (11*n bytes + clock byte)\n"
-    "  --fault MODE         silence | cut | checksum | error:N (N = 1..4) | bursts\n"
+    "  --address N          clock number the simulator answers to (1..255, default 1);\n"
+    "                       given again, one more clock on the same line\n"
+    "  --records N          each clock holds N generated valid records (default 0)\n"
+    "  --seed S             seed for --records (default 1; the next clocks S+1, S+2...)\n"
+    "  --raw FILE.qvt       the first clock holds the records of a raw copy (11*n\n"
+    "                       bytes + clock byte)\n"
+    "  --fault MODE         silence | cut | checksum | error:N (N = 1..4) | bursts |\n"
+    "                       echo | trickle | flood\n"
     "  --cut-after N        bytes sent of each reply under --fault cut (default 3)\n"
     "  --burst-size N       bytes per burst under --fault bursts (default 7)\n"
     "  --burst-pause MS     pause between bursts (default 50)\n"
+    "  --trickle-after N    bytes of each reply sent at once under --fault trickle (default 6)\n"
+    "  --trickle-pause MS   pause before each further byte (default 50)\n"
     "  --fail-group G       apply the fault only to schedule transfers of group G\n"
     "  --paced              send at the real line rate (9600 bit/s, ~1.042 ms/byte)\n"
     "  --erase-delay MS     wait before acknowledging an erase (default 0)\n"
@@ -64,6 +70,7 @@ int main(int argc, char** argv) {
   unsigned seed = 1;
   std::string rawFile;
   bool ignoreStdin = false;
+  std::vector<std::uint8_t> addresses;
 
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
@@ -72,7 +79,10 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (flag == "--address") {
-      options.address = static_cast<std::uint8_t>(ToInt(flag, value, 0, 255));
+      const auto address = static_cast<std::uint8_t>(ToInt(flag, value, 0, 255));
+      for (std::uint8_t taken : addresses)
+        if (taken == address) Fail("--address " + std::to_string(address) + " given twice");
+      addresses.push_back(address);
       ++i;
     } else if (flag == "--records") {
       recordCount = ToInt(flag, value, 0, 0xFFFF);
@@ -95,6 +105,12 @@ int main(int argc, char** argv) {
         options.fault = Fault::BadChecksum;
       } else if (mode == "bursts") {
         options.fault = Fault::Bursts;
+      } else if (mode == "echo") {
+        options.fault = Fault::Echo;
+      } else if (mode == "trickle") {
+        options.fault = Fault::Trickle;
+      } else if (mode == "flood") {
+        options.fault = Fault::Flood;
       } else if (mode.substr(0, 6) == "error:") {
         options.fault = Fault::ErrorReply;
         options.errorCode = ToInt("--fault error:N", value + 6, 1, 4);
@@ -110,6 +126,12 @@ int main(int argc, char** argv) {
       ++i;
     } else if (flag == "--burst-pause") {
       options.burstPauseMs = ToInt(flag, value, 0, 600000);
+      ++i;
+    } else if (flag == "--trickle-after") {
+      options.trickleAfter = ToInt(flag, value, 0, 100000);
+      ++i;
+    } else if (flag == "--trickle-pause") {
+      options.tricklePauseMs = ToInt(flag, value, 0, 600000);
       ++i;
     } else if (flag == "--fail-group") {
       options.failOnlyGroup = ToInt(flag, value, 0, 9);
@@ -138,8 +160,11 @@ int main(int argc, char** argv) {
     records = lumen::sim::GenerateRecords(recordCount, seed);
   }
 
+  if (!addresses.empty()) options.address = addresses.front();
   lumen::sim::ClockSimulator sim(options);
   sim.SetRecords(std::move(records));
+  for (std::size_t k = 1; k < addresses.size(); ++k)
+    sim.AddClock(addresses[k], lumen::sim::GenerateRecords(recordCount, seed + static_cast<unsigned>(k)));
   if (!sim.Start()) {
     std::perror("lumen-clocksim: cannot open a pseudo-terminal");
     return 1;

@@ -2,7 +2,7 @@
 // decoding of every record it keeps, and the line the initial layout makes.
 #include "app/core/errors.h"
 #include "fuzzsupport.h"
-#include "parallel/scanner/scanner.h"
+#include "records/core/scanner.h"
 #include "records/core/conversion.h"
 #include "records/core/record.h"
 

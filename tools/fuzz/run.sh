@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-targets_all=(layout rawcopy padraonormal language decryption schedules serialreply)
+targets_all=(layout rawcopy padraonormal language decryption schedules serialreply clockfile)
 mode=fuzz
 seconds=60
 targets=()

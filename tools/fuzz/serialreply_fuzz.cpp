@@ -1,10 +1,10 @@
-// Replies of a serial clock: the checks every reply goes through, the head of
-// a collection reply and the records after it, the date/time block and the
-// storing of a schedule group.
+// Replies of a serial clock: the checks every reply goes through, the verdict
+// on a reply's head against each request, the head of a collection reply and
+// the records after it, the date/time block and the storing of a schedule group.
 #include <span>
 
 #include "fuzzsupport.h"
-#include "parallel/scanner/scanner.h"
+#include "records/core/scanner.h"
 #include "serial/core/datetime.h"
 #include "serial/core/frame.h"
 #include "serial/core/schedules.h"
@@ -21,6 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size <= 255) {
     const ReplyCheck built = CheckReply(BuildFrame(1, kCmdReadOperation, reply));
     LUMEN_FUZZ_CHECK(!built.headerError && !built.checksumError);
+  }
+
+  // A head let through carries the request's start byte, address and command.
+  const std::uint8_t address = size > 1 ? data[1] : 0;
+  const int asked = size > 4 ? data[4] % kScheduleGroups : 0;
+  for (const Bytes& request : {CollectRequest(address), ReadDateTimeRequest(address), EraseRequest(address),
+                               ReadOperationRequest(address, asked), ReadSirenRequest(address, asked)}) {
+    const ReplyHead verdict = JudgeReplyHead(reply, ExpectedReplyTo(request));
+    LUMEN_FUZZ_CHECK((verdict == ReplyHead::Incomplete) == (size < kAckLength));
+    if (verdict == ReplyHead::Expected || verdict == ReplyHead::ErrorReply)
+      LUMEN_FUZZ_CHECK(data[0] == kFrameStart && data[1] == request[1] && data[2] == request[2]);
   }
 
   CollectionHead head;

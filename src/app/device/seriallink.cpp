@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 
 namespace lumen {
 
@@ -19,6 +20,11 @@ int WireTimeMs(const LineSettings& line, qint64 bytes) {
   if (bytes <= 0 || line.baudRate <= 0) return 0;
   const qint64 bits = bytes * BitsPerByte(line) * 1000;
   return static_cast<int>((bits + line.baudRate - 1) / line.baudRate);
+}
+
+int ReceiveDeadlineMs(const LineSettings& line, qint64 bytes, int idleTimeoutMs) {
+  const qint64 total = 2 * static_cast<qint64>(WireTimeMs(line, bytes)) + 2 * static_cast<qint64>(std::max(idleTimeoutMs, 0));
+  return static_cast<int>(std::clamp<qint64>(total, 1, std::numeric_limits<int>::max()));
 }
 
 bool SerialLink::ProcessesEvents(Waiting waiting) {
@@ -78,9 +84,9 @@ bool SerialLink::Flush(int timeoutMs, Waiting waiting) {
 
 // The one receive loop: take what waits, tell its size, and wait for more
 // until the count is there, the line stays silent for the idle time, or the
-// overall deadline passes. Each way a receive ends is one check between the
-// taking and the waiting, so another (a verdict on the first bytes) goes in
-// beside them without touching the rest.
+// overall deadline has passed. Each way a receive ends is one check between
+// the taking and the waiting. The silence rule alone never ends a line that
+// keeps delivering a byte now and then; the deadline does.
 ReceiveResult SerialLink::Receive(const ReceiveRequest& request) {
   ReceiveResult result;
   if (request.count <= 0) return result;
@@ -117,7 +123,11 @@ ReceiveResult SerialLink::Receive(const ReceiveRequest& request) {
     }
     if (overall.hasExpired()) {
       result.timedOut = true;
-      SetError(LinkError::Timeout, QStringLiteral("not complete within %1 ms").arg(request.deadlineMs));
+      result.deadlineReached = true;
+      SetError(LinkError::Timeout, QStringLiteral("%1 of %2 bytes within %3 ms")
+                                       .arg(received)
+                                       .arg(request.count)
+                                       .arg(request.deadlineMs));
       break;
     }
     qint64 left = idle.remainingTime();
@@ -126,7 +136,7 @@ ReceiveResult SerialLink::Receive(const ReceiveRequest& request) {
       SetError(LinkError::Timeout, QStringLiteral("no byte for %1 ms").arg(request.idleTimeoutMs));
       break;
     }
-    if (!overall.isForever()) left = std::max<qint64>(1, std::min(left, overall.remainingTime()));
+    if (!overall.isForever()) left = std::min(left, std::max<qint64>(overall.remainingTime(), 1));
     if (readFailed) {
       // The bytes are still waiting: try again shortly, a bounded number of times.
       if (retriesLeft-- <= 0) {

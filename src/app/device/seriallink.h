@@ -37,6 +37,12 @@ inline constexpr LineSettings kCartridgeLine{57600, QSerialPort::Data8, QSerialP
 int BitsPerByte(const LineSettings& line);
 // Milliseconds the line needs to carry `bytes` bytes, rounded up.
 int WireTimeMs(const LineSettings& line, qint64 bytes);
+// The overall limit of a receive of `bytes` bytes whose silence limit is
+// idleTimeoutMs: twice the wire time plus twice the silence limit, so the
+// first byte may take a whole silence limit to come and the reply may pause
+// once more, while a line that keeps trickling bytes cannot hold the receive
+// longer. Clamped to what an int holds.
+int ReceiveDeadlineMs(const LineSettings& line, qint64 bytes, int idleTimeoutMs);
 
 enum class LinkError {
   None,
@@ -60,24 +66,26 @@ enum class Waiting {
 };
 
 // One receive: up to `count` bytes, ended early by `idleTimeoutMs` without a
-// byte (every chunk that arrives restarts that time), by a read error that
-// persists, or by the device failing.
+// byte (every chunk that arrives restarts that time), by the overall
+// `deadlineMs` from its start, by a read error that persists, or by the
+// device failing.
 struct ReceiveRequest {
   qint64 count = 0;
   int idleTimeoutMs = 0;
+  // The whole receive ends this long after it started, however the bytes
+  // come; 0 means no overall limit. See ReceiveDeadlineMs.
+  int deadlineMs = 0;
   // A read that fails while bytes are waiting is tried again after
   // readRetryGapMs, at most readRetries times in one receive.
   int readRetries = 0;
   int readRetryGapMs = 20;
-  // An overall limit from the start of the receive, for a line that keeps
-  // trickling bytes so the idle time-out never ends it; 0 means none.
-  int deadlineMs = 0;
   Waiting waiting = Waiting::Auto;
 };
 
 struct ReceiveResult {
   QByteArray bytes;       // what arrived, in order; never more than the count
   bool timedOut = false;  // ended by the idle time-out or the deadline (LastError() is Timeout)
+  bool deadlineReached = false;  // ... by the deadline: the line kept delivering too slowly
   bool failed = false;    // ended by a read error or a failing device
 };
 

@@ -10,6 +10,7 @@
 #include "parallel/core/collection.h"
 #include "parallel/device/portlibrary.h"
 #include "records/cli/collectionexit.h"
+#include "records/core/layout.h"
 
 namespace lumen {
 namespace {
@@ -57,9 +58,15 @@ int ParallelCollect(const cli::Invocation& in) {
   if (auto output = in.Value("output")) target.outputFile = *output;
   if (auto layout = in.Value("layout")) target.layoutFile = *layout;
   if (target.outputFile.empty()) throw cli::UsageError("no output file (--output)");
-  if (!FileExists(target.layoutFile)) {
+  // Checked before the cartridge is touched: its records could not be converted.
+  const FileProblem layoutProblem = CheckRegularFile(target.layoutFile, kMaxLayoutFileSize);
+  if (layoutProblem == FileProblem::Missing) {
     cli::PrintStatus("layout file not found: " + target.layoutFile);
     return cli::kExitLayoutMissing;
+  }
+  if (layoutProblem != FileProblem::None) {
+    cli::PrintStatus(FileProblemText(layoutProblem, target.layoutFile, kMaxLayoutFileSize));
+    return cli::kExitRunError;
   }
 
   InstallPortLibrary();
@@ -106,6 +113,7 @@ void RegisterParallelCommands(cli::Registry& registry) {
                    {cli::kExitLayoutMissing, ""},
                    {cli::kExitLinesLost, ""},
                    {cli::kExitEraseFailed, "on a chip"},
+                   {cli::kExitRunError, "the layout is a folder, a device or too large; the cartridge is not read"},
                    {cli::kExitRefused, ""}};
   collect.run = ParallelCollect;
   registry.Add(std::move(collect));

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/core/fileutil.h"
+#include "parallel/device/bridgeportlibrary.h"
 #include "parallel/device/iocompnames.h"
 
 Q_LOGGING_CATEGORY(lcPortLibrary, "lumen.parallel.device", QtWarningMsg)
@@ -88,6 +89,7 @@ PortLibrary::PortLibrary(const std::vector<std::string>& candidates) {
     if (!library_.Load(candidate)) {
       qCDebug(lcPortLibrary) << "not loaded:" << candidate.c_str() << library_.FailureText().c_str();
       if (library_.Failure() != LibraryFailure::NotFound && reason_.empty()) {
+        failure_ = library_.Failure();
         reason_ = DescribeLibraryFailure(candidate, library_.Failure(), library_.FailureText());
         qCWarning(lcPortLibrary) << "port-access library present but not loadable:" << candidate.c_str()
                                  << library_.FailureText().c_str();
@@ -136,12 +138,29 @@ std::int32_t PortLibrary::EnviaBuffer64(std::uint32_t port, std::uint32_t chip, 
 
 std::vector<std::string> DefaultPortLibraryCandidates() { return LibraryCandidates(kPortLibraryFileName); }
 
-PortAccess& InstallPortLibrary() {
+PortAccessRoute ChoosePortAccess(bool libraryUsable, LibraryFailure failure, bool bridgeAvailable) {
+  if (libraryUsable) return PortAccessRoute::Library;
+  // Only a library of the other width is the helper's to load; one that is
+  // missing, damaged or lacks a function would fail there just the same.
+  if (failure == LibraryFailure::WrongArchitecture && bridgeAvailable) return PortAccessRoute::Bridge;
+  return PortAccessRoute::None;
+}
+
+PortAccess& InstallPortAccess(PortLibrary& library, bool bridgeAvailable) {
   // A port access installed earlier (the library itself, or a test's) stays.
   if (CartridgePortInstalled()) return CartridgePort();
-  static PortLibrary library(DefaultPortLibraryCandidates());
+  if (ChoosePortAccess(library.Available(), library.Failure(), bridgeAvailable) == PortAccessRoute::Bridge) {
+    qCDebug(lcPortLibrary) << "port-access library for another processor width: calls go through the helper";
+    return InstallBridgedPortAccess();
+  }
   SetCartridgePort(&library);
   return library;
+}
+
+PortAccess& InstallPortLibrary() {
+  if (CartridgePortInstalled()) return CartridgePort();
+  static PortLibrary library(DefaultPortLibraryCandidates());
+  return InstallPortAccess(library, BridgeAvailable());
 }
 
 }  // namespace lumen

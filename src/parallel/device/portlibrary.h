@@ -26,6 +26,9 @@ class PortLibrary final : public PortAccess {
   std::string UnavailableReason() const override { return calls_ ? std::string() : reason_; }
   // The file actually loaded; empty when none.
   const std::string& FileName() const { return fileName_; }
+  // Why the first library that is there could not be loaded; None when every
+  // candidate was missing or one loaded.
+  LibraryFailure Failure() const { return calls_ ? LibraryFailure::None : failure_; }
 
   std::int32_t CountChip(std::uint32_t port) override;
   std::int32_t RecebeBuffer(std::uint32_t port, std::uint32_t chip, std::uint32_t address,
@@ -43,6 +46,7 @@ class PortLibrary final : public PortAccess {
   NoPortAccess none_;
   std::string fileName_;
   std::string reason_;  // why a library that is there could not be used
+  LibraryFailure failure_ = LibraryFailure::None;
 };
 
 // The program's folders (each + kPortLibraryFileName), then the bare name for
@@ -53,9 +57,29 @@ std::vector<std::string> DefaultPortLibraryCandidates();
 // name), found without loading it.
 bool IsPortLibraryStandIn(const std::string& fileName);
 
-// Loads the library from the default places on first use, installs it as the
-// program-wide CartridgePort and returns it. When a port access is installed
-// already, that one is kept and returned.
+// How the program reaches the cartridge once the library has been tried.
+enum class PortAccessRoute {
+  Library,  // the library loaded: its own calls
+  Bridge,   // it is there but built for another processor width, and the 32-bit helper can load it
+  None,     // neither: no cartridge, told with the library's reason when it is there but unusable
+};
+// The choice: the library when usable; the helper when the library failed for
+// its processor width (a 32-bit DLL met by a 64-bit program, the system's
+// error 193) and this program can hand its calls to the helper.
+PortAccessRoute ChoosePortAccess(bool libraryUsable, LibraryFailure failure, bool bridgeAvailable);
+
+// Whether this build hands the calls of a library it cannot load to the
+// 32-bit helper: true in a 64-bit Windows program.
+bool BridgeAvailable();
+
+// Installs what the route of `library` leads to as the program-wide
+// CartridgePort (the library itself, or the port access through the helper)
+// and returns it. When a port access is installed already, that one is kept.
+PortAccess& InstallPortAccess(PortLibrary& library, bool bridgeAvailable);
+
+// Loads the library from the default places on first use and installs the
+// port access its route leads to (InstallPortAccess with BridgeAvailable()).
+// When a port access is installed already, that one is kept and returned.
 PortAccess& InstallPortLibrary();
 
 }  // namespace lumen

@@ -6,6 +6,7 @@
 #include "app/core/messages.h"
 #include "app/core/textcodec.h"
 #include "app/core/translation.h"
+#include "records/cli/commandlayout.h"
 #include "records/core/layoutedit.h"
 
 namespace lumen {
@@ -14,24 +15,15 @@ namespace {
 int PreviewLayoutFile(const cli::Invocation& in) {
   const auto layoutFile = in.Value("layout");
   if (!layoutFile) throw cli::UsageError("layout-preview needs --layout FILE");
-  if (!FileExists(*layoutFile)) {
-    ShowNotice(Translate("ARQUIVO NÃO EXISTE") + " " + *layoutFile, kNoticeInformation);
-    return cli::kExitLayoutMissing;
-  }
   Layout layout{};
-  try {
-    ReadLayout(*layoutFile, layout);
-  } catch (const std::exception& e) {
-    ShowNotice(e.what(), kNoticeStop);
-    return cli::kExitRunError;
-  }
+  if (const int status = ReadCommandLayout(*layoutFile, layout); status != cli::kExitOk) return status;
   const LayoutPreview preview = PreviewLayout(layout);
   if (preview.itemPastEnd) {
     std::string text = Translate("O ITEM %s PASSA DA COLUNA 255");
     const auto pos = text.find("%s");
     if (pos != std::string::npos) text.replace(pos, 2, Translate(kItemNameKeys[*preview.itemPastEnd]));
     cli::PrintStatus(text);
-    return cli::kExitInvalidData;
+    return cli::kExitRunError;  // as a conversion through it ends
   }
   std::cout << Cp1252ToUtf8(preview.ruler) << '\n' << Cp1252ToUtf8(preview.sample) << '\n';
   return cli::kExitOk;
@@ -49,8 +41,9 @@ cli::Command LayoutPreviewCommand() {
       "will appear.";
   command.options = {{"layout", "FILE", "the layout file (required)"}};
   command.exits = {{cli::kExitLayoutMissing, ""},
-                   {cli::kExitInvalidData, "an item of the layout ends past column 255 (nothing would be converted)"},
-                   {cli::kExitRunError, "the layout file could not be read"}};
+                   {cli::kExitRunError,
+                    "the layout file could not be read, or an item of it ends past column 255 (nothing would be "
+                    "converted)"}};
   command.run = PreviewLayoutFile;
   return command;
 }

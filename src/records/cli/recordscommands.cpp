@@ -9,6 +9,7 @@
 #include "app/core/translation.h"
 #include "records/core/conversion.h"
 #include "records/core/padraonormal.h"
+#include "records/cli/commandlayout.h"
 #include "records/cli/layoutpreview.h"
 
 namespace lumen {
@@ -32,7 +33,12 @@ int ConvertRaw(const cli::Invocation& in) {
     case ConversionEnd::UnpackFailed: return cli::kExitRecordFailed;
     case ConversionEnd::Completed: break;
   }
-  return run.converted ? cli::kExitOk : cli::kExitNoRecords;
+  if (!run.converted) {
+    // The conversion itself had nothing to say: the command says why it ends so.
+    cli::PrintStatus(in.Positionals()[0] + ": " + Translate("NENHUM REGISTRO FOI LIDO"));
+    return cli::kExitNoRecords;
+  }
+  return cli::kExitOk;
 }
 
 int ConvertText(const cli::Invocation& in) {
@@ -41,24 +47,23 @@ int ConvertText(const cli::Invocation& in) {
   const std::string& source = in.Positionals()[0];
   const std::string& destination = in.Positionals()[1];
 
-  if (!FileExists(*layoutFile)) {
-    ShowNotice(Translate("ARQUIVO NÃO EXISTE") + " " + *layoutFile, kNoticeInformation);
-    return cli::kExitLayoutMissing;
-  }
   Layout layout{};
-  try {
-    ReadLayout(*layoutFile, layout);
-  } catch (const std::exception& e) {
-    ShowNotice(e.what(), kNoticeStop);
-    return cli::kExitRunError;
-  }
+  if (const int status = ReadCommandLayout(*layoutFile, layout); status != cli::kExitOk) return status;
   TRegistros record{};
   TextConversion result;
   try {
     result = ConvertTextFile(source, destination, layout, record, *layoutFile);
-  } catch (const std::exception& e) {
-    ShowNotice(e.what(), kNoticeStop);
+  } catch (const FileRefused& e) {
+    ShowMessageBox(e.what(), kBoxStop);  // names the source: not broken at its dots
     return cli::kExitUnreadable;
+  } catch (const TextFileError& e) {
+    ShowMessageBox(e.what(), kBoxStop);
+    return cli::kExitUnreadable;
+  } catch (const std::exception& e) {
+    // The layout cannot be applied (an item past column 255): the same status
+    // as when a raw copy's conversion ends on it.
+    ShowNotice(e.what(), kNoticeStop);
+    return cli::kExitRunError;
   }
   if (result.outcome == TextConversionOutcome::SameFile) return cli::kExitRefused;
   std::cout << result.written << " lines written to " << destination << '\n';
@@ -88,7 +93,7 @@ void RegisterRecordsCommands(cli::Registry& registry) {
                {cli::kExitLayoutMissing, ""},
                {cli::kExitLinesLost, ""},
                {cli::kExitInvalidData, "its length is not 11 x n + 1"},
-               {cli::kExitRunError, ""},
+               {cli::kExitRunError, "also a layout item past column 255"},
                {cli::kExitRecordFailed, ""},
                {cli::kExitRefused, "the output file is the raw copy, the layout or the decryption file"}};
   raw.run = ConvertRaw;
@@ -106,7 +111,7 @@ void RegisterRecordsCommands(cli::Registry& registry) {
   text.exits = {{cli::kExitUnreadable, "SOURCE could not be read or DEST written"},
                 {cli::kExitLayoutMissing, ""},
                 {cli::kExitInvalidData, "a line of SOURCE; the lines before it were converted"},
-                {cli::kExitRunError, "the layout file could not be read"},
+                {cli::kExitRunError, "the layout file could not be read, or an item of it ends past column 255"},
                 {cli::kExitRefused, "DEST is SOURCE or the layout file (under any name)"}};
   text.run = ConvertText;
   registry.Add(std::move(text));

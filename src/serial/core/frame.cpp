@@ -77,6 +77,39 @@ std::string ValidaResposta(std::span<const std::uint8_t> reply) {
   return text.empty() ? std::string(kStatusOk) : text;
 }
 
+ExpectedReply ExpectedReplyTo(std::span<const std::uint8_t> request) {
+  ExpectedReply expected;
+  if (request.size() < kFrameOverhead) return expected;
+  expected.address = request[1];
+  expected.code = request[2];
+  switch (request[2]) {
+    case kCmdCollect: expected.sizeByte = static_cast<std::uint8_t>(kRecordSizeOnWire); break;
+    case kCmdReadDateTime: expected.sizeByte = static_cast<std::uint8_t>(kDateTimePayload); break;
+    case kCmdReadOperation: expected.sizeByte = static_cast<std::uint8_t>(kOperationPayload); break;
+    case kCmdReadSiren: expected.sizeByte = static_cast<std::uint8_t>(kSirenPayload); break;
+    default: expected.sizeByte = 0; break;  // an acknowledgement
+  }
+  if (request[2] == kCmdReadOperation || request[2] == kCmdReadSiren) expected.group = request[4];
+  return expected;
+}
+
+ReplyHead JudgeReplyHead(std::span<const std::uint8_t> reply, const ExpectedReply& expected) {
+  if (reply.size() < kAckLength) return ReplyHead::Incomplete;
+  if (reply[0] != kFrameStart || reply[1] != expected.address || reply[2] != expected.code) return ReplyHead::Foreign;
+  if (reply[3] == 2 && reply[4] == kErrorMarker) return ReplyHead::ErrorReply;
+  if (reply[3] != expected.sizeByte) return ReplyHead::WrongSize;
+  if (expected.group && reply[4] != *expected.group) return ReplyHead::Foreign;
+  return ReplyHead::Expected;
+}
+
+const char* ReplyHeadKey(ReplyHead verdict) {
+  switch (verdict) {
+    case ReplyHead::Foreign: return LUMEN_KEY("ERRO_CABECALHO");
+    case ReplyHead::WrongSize: return LUMEN_KEY("ERRO_TAMANHO_PACOTE");
+    default: return "";
+  }
+}
+
 bool ReadCollectionHead(std::span<const std::uint8_t> reply, CollectionHead& head) {
   if (reply.size() < kAckLength) return false;
   head.recordSize = reply[3];

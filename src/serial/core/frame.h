@@ -4,6 +4,7 @@
 // through. Pure functions over bytes; the exchange engine does the talking.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -76,6 +77,36 @@ const char* ErrorReplyKey(int code);
 // The status text of a reply: "OK. " when it passes every check, otherwise the
 // translated texts of the failed checks run together.
 std::string ValidaResposta(std::span<const std::uint8_t> reply);
+
+// What the reply to a request must carry in its first six bytes: the start
+// byte, the request's address and command, at offset 3 the payload length
+// the command returns (a collection's record size, 11; an acknowledgement's
+// 0) and, for a schedule group, the group asked for at offset 4.
+struct ExpectedReply {
+  std::uint8_t address = 0;
+  std::uint8_t code = 0;
+  std::uint8_t sizeByte = 0;
+  std::optional<std::uint8_t> group;
+};
+// The reply expected for a request frame built by this module.
+ExpectedReply ExpectedReplyTo(std::span<const std::uint8_t> request);
+
+// The verdict on a reply's head, given as soon as its six bytes are there, so
+// that a reply that is not the clock's answer to this request is refused at
+// once instead of waiting for the bytes it announces. A line that echoes the
+// request never passes: a request's length byte differs from its reply's
+// (the schedule reads excepted, where the caller has to tell an echo from a
+// clock with an empty group).
+enum class ReplyHead {
+  Incomplete,  // fewer than six bytes: the usual checks say what is wrong
+  Expected,    // the reply asked for: read the rest
+  ErrorReply,  // the clock's error form (length 2, 'E'): its code, checksum and end follow
+  Foreign,     // another start byte, address, command or group: "ERRO_CABECALHO"
+  WrongSize,   // the length or record size is not the command's: "ERRO_TAMANHO_PACOTE"
+};
+ReplyHead JudgeReplyHead(std::span<const std::uint8_t> reply, const ExpectedReply& expected);
+// The translation key of a refusing verdict; empty for the others.
+const char* ReplyHeadKey(ReplyHead verdict);
 
 // Collection reply head: offset 3 is the record size, 4-5 the count (little-endian).
 struct CollectionHead {

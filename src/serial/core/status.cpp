@@ -2,7 +2,7 @@
 
 namespace lumen {
 
-std::string StatusSerial;
+thread_local std::string StatusSerial;
 
 std::string CollectedStatus(int count) { return std::string(kStatusOk) + std::to_string(count) + " registros coletados"; }
 

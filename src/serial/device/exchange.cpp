@@ -63,25 +63,35 @@ void SerialExchange::EnviaPacote(const Bytes& frame) {
   Progress(0, size);
 }
 
-void SerialExchange::RecebeBytes(std::size_t n) {
+void SerialExchange::RecebeBytes(std::size_t n) { Receive(n, 0, n); }
+
+void SerialExchange::Receive(std::size_t n, std::size_t progressBase, std::size_t progressMaximum) {
   timedOut_ = false;
+  deadlineReached_ = false;
+  received_ = 0;
   if (!StatusAllowsTraffic()) return;
-  const int maximum = static_cast<int>(std::min<std::size_t>(n, INT32_MAX));
-  Progress(0, maximum);
+  const auto clampInt = [](std::size_t v) { return static_cast<int>(std::min<std::size_t>(v, INT32_MAX)); };
+  const int maximum = clampInt(progressMaximum);
+  Progress(clampInt(progressBase), maximum);
 
   ReceiveRequest request;
   request.count = static_cast<qint64>(n);
   request.idleTimeoutMs = SilenceLimitMs();
+  // However the bytes come, the receive ends in time: a line that keeps
+  // delivering a byte now and then never lets the silence limit run out.
+  request.deadlineMs = ReceiveDeadlineMs(kClockLine, request.count, request.idleTimeoutMs);
   request.readRetries = timing.readRetries;
   request.readRetryGapMs = timing.readRetryGapMs;
-  qint64 received = 0;
+  std::size_t received = progressBase;
   const auto progress = connect(link_.get(), &SerialLink::chunkRead, this, [&](qint64 chunk) {
-    received += chunk;
-    Progress(static_cast<int>(std::min<qint64>(received, INT32_MAX)), maximum);
+    received += static_cast<std::size_t>(chunk);
+    Progress(clampInt(received), maximum);
   });
   const ReceiveResult result = n > 0 ? link_->Receive(request) : ReceiveResult{};
   disconnect(progress);
   timedOut_ = result.timedOut;
+  deadlineReached_ = result.deadlineReached;
+  received_ = static_cast<std::size_t>(result.bytes.size());
 
   // Bytes never received stay zero.
   const std::size_t old = RespostaSerial.size();
@@ -90,18 +100,39 @@ void SerialExchange::RecebeBytes(std::size_t n) {
   Progress(0, maximum);
 }
 
+ReplyHead SerialExchange::ReceiveHead(const Bytes& request, std::size_t progressMaximum) {
+  Receive(kAckLength, 0, progressMaximum);
+  if (received_ < kAckLength) return ReplyHead::Incomplete;
+  const std::span<const std::uint8_t> head(RespostaSerial.data() + RespostaSerial.size() - kAckLength, kAckLength);
+  return JudgeReplyHead(head, ExpectedReplyTo(request));
+}
+
 void SerialExchange::ValidaResposta() {
   lastReplyLength_ = RespostaSerial.size();
   StatusSerial = lumen::ValidaResposta(RespostaSerial);
 }
 
+void SerialExchange::ValidateWithHead() {
+  ValidaResposta();
+  // A head that is not this request's reply was refused before its rest was
+  // read: what the usual checks would say of the fragment does not matter.
+  if (const char* key = ReplyHeadKey(head_); *key) StatusSerial = Translate(key);
+}
+
 void SerialExchange::Exchange(const Bytes& frame, std::size_t replyLength, bool pauseAfterClose) {
   AbrePorta(Porta);
   EnviaPacote(frame);
-  RecebeBytes(replyLength);
+  head_ = ReceiveHead(frame, replyLength);
+  if ((head_ == ReplyHead::Expected || head_ == ReplyHead::ErrorReply) && replyLength > kAckLength)
+    Receive(replyLength - kAckLength, kAckLength, replyLength);
   FechaPorta();
   if (pauseAfterClose) Pause(static_cast<int>(std::lround(timing.scheduleGapMs * timing.scale)));
-  ValidaResposta();
+  ValidateWithHead();
+}
+
+void SerialExchange::CheckTheLineIsAClock() {
+  LimpaResposta();
+  TestaComunicacao();
 }
 
 int SerialExchange::ColetaRegistros() {
@@ -117,19 +148,24 @@ int SerialExchange::ColetaRegistros() {
     collection_.failureText = *refusal;
     return count;
   }
+  const Bytes request = CollectRequest(Address());
   AbrePorta(Porta);
-  EnviaPacote(CollectRequest(Address()));
-  RecebeBytes(kAckLength);
+  EnviaPacote(request);
+  head_ = ReceiveHead(request, kAckLength);
   CollectionHead head;
-  // A head that never came whole makes the reply fail anyway; waiting out a
-  // second silence for its announced rest would only delay the same verdict.
-  if (RespostaSerial.size() > 4 && !timedOut_ && ReadCollectionHead(RespostaSerial, head))
+  // The head is judged before anything it announces is read: one that is not
+  // this clock's collection reply, or announces records of another size,
+  // ends the exchange at once instead of waiting for up to 16 MB of them. A
+  // head that never came whole fails anyway.
+  if (head_ == ReplyHead::Expected && ReadCollectionHead(RespostaSerial, head))
     RecebeBytes(static_cast<std::size_t>(head.count) * static_cast<std::size_t>(head.recordSize) + 2);
+  else if (head_ == ReplyHead::ErrorReply)
+    RecebeBytes(2);  // its checksum and end byte: the clock's own error text is shown
   FechaPorta();
-  ValidaResposta();
+  ValidateWithHead();
   if (StatusIsOk()) {
-    if (head.recordSize != static_cast<int>(kRecordSizeOnWire)) {
-      // Every consumer takes 11-byte records: another size is not passed on.
+    if (head_ != ReplyHead::Expected) {
+      // An error reply whose code has no text: no records came.
       StatusSerial = Translate("ERRO_TAMANHO_PACOTE");
     } else if (head.count > 0) {
       count = head.count;
@@ -159,12 +195,13 @@ int SerialExchange::ColetaRegistros() {
 
 void SerialExchange::ApagaRegistros() {
   if (onCaption) onCaption(Translate("COMUNICANDO AGUARDE"));
+  const Bytes request = EraseRequest(Address());
   AbrePorta(Porta);
-  EnviaPacote(EraseRequest(Address()));
+  EnviaPacote(request);
   TempoExtra = kEraseExtraMs;
-  RecebeBytes(kAckLength);
+  head_ = ReceiveHead(request, kAckLength);
   FechaPorta();
-  ValidaResposta();
+  ValidateWithHead();
   LimpaResposta();
 }
 
@@ -191,12 +228,19 @@ void SerialExchange::EnviaDataHora() {
 }
 
 void SerialExchange::RecebeHorariosOperacao() {
+  bool everyReplyWasItsRequest = true;
   for (int g = 0; g < kScheduleGroups; ++g) {
     if (!StatusAllowsTraffic()) continue;
-    Exchange(ReadOperationRequest(Address(), g), kOperationReplyLength, true);
-    if (StatusIsOk()) StoreOperationGroup(RespostaSerial, g, HorariosOperacao);
+    const Bytes request = ReadOperationRequest(Address(), g);
+    Exchange(request, kOperationReplyLength, true);
+    if (StatusIsOk()) {
+      everyReplyWasItsRequest = everyReplyWasItsRequest && RespostaSerial == request;
+      StoreOperationGroup(RespostaSerial, g, HorariosOperacao);
+    }
     LimpaResposta();
   }
+  // Nothing is delivered unless the transfer ends "OK. ".
+  if (StatusIsOk() && everyReplyWasItsRequest) CheckTheLineIsAClock();
 }
 
 void SerialExchange::EnviaHorariosOperacao() {
@@ -208,12 +252,19 @@ void SerialExchange::EnviaHorariosOperacao() {
 }
 
 void SerialExchange::RecebeHorariosSirene() {
+  bool everyReplyWasItsRequest = true;
   for (int g = 0; g < kScheduleGroups; ++g) {
     if (!StatusAllowsTraffic()) continue;
-    Exchange(ReadSirenRequest(Address(), g), kSirenReplyLength, true);
-    if (StatusIsOk()) StoreSirenGroup(RespostaSerial, g, HorariosSirene);
+    const Bytes request = ReadSirenRequest(Address(), g);
+    Exchange(request, kSirenReplyLength, true);
+    if (StatusIsOk()) {
+      everyReplyWasItsRequest = everyReplyWasItsRequest && RespostaSerial == request;
+      StoreSirenGroup(RespostaSerial, g, HorariosSirene);
+    }
     LimpaResposta();
   }
+  // Nothing is delivered unless the transfer ends "OK. ".
+  if (StatusIsOk() && everyReplyWasItsRequest) CheckTheLineIsAClock();
 }
 
 void SerialExchange::EnviaHorariosSirene() {

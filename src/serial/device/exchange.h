@@ -88,8 +88,11 @@ class SerialExchange : public QObject {
   // The last AbrePorta failed, and why (for the command line's exit code).
   bool OpenFailed() const { return openFailed_; }
   const QString& OpenErrorText() const { return openError_; }
-  // The last receive ended by the silence limit rather than with all its bytes.
+  // The last receive ended by the silence limit or its deadline rather than
+  // with all its bytes.
   bool LastReceiveTimedOut() const { return timedOut_; }
+  // ... by its deadline: the line kept delivering, but too slowly.
+  bool LastReceiveDeadlineReached() const { return deadlineReached_; }
   // How many bytes the last validated reply held.
   std::size_t LastReplyLength() const { return lastReplyLength_; }
 
@@ -98,8 +101,21 @@ class SerialExchange : public QObject {
   int SilenceLimitMs() const;
 
  private:
-  // One full exchange: open, send, receive `replyLength`, close, pause, validate.
+  // One full exchange: open, send, receive `replyLength` (the head first,
+  // judged at once), close, pause, validate.
   void Exchange(const Bytes& frame, std::size_t replyLength, bool pauseAfterClose);
+  // Receives n bytes into RespostaSerial, the progress bar counting from
+  // `progressBase` of `progressMaximum`.
+  void Receive(std::size_t n, std::size_t progressBase, std::size_t progressMaximum);
+  // Receives the six-byte head of the reply to `request` and judges it.
+  ReplyHead ReceiveHead(const Bytes& request, std::size_t progressMaximum);
+  // ValidaResposta, with the head's refusal in place of its texts.
+  void ValidateWithHead();
+  // A schedule read whose every reply was the very frame that was sent came
+  // from an echoing line or from a clock whose schedules are all empty: a
+  // date read tells them apart (an echo returns its 6-byte request where 20
+  // bytes are due) and leaves its verdict in StatusSerial.
+  void CheckTheLineIsAClock();
   void Pause(int milliseconds);
   void Progress(int position, int maximum);
 
@@ -109,6 +125,9 @@ class SerialExchange : public QObject {
   bool openFailed_ = false;
   QString openError_;
   bool timedOut_ = false;
+  bool deadlineReached_ = false;
+  std::size_t received_ = 0;  // bytes the last receive really got
+  ReplyHead head_ = ReplyHead::Incomplete;
   std::size_t lastReplyLength_ = 0;
 };
 

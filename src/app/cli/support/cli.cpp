@@ -107,11 +107,17 @@ const std::vector<ExitStatus>& ExitTable() {
       {kExitLinesLost, "not every record reached the output file; nothing was erased"},
       {kExitEraseFailed, "the erase failed"},
       {kExitInvalidData, "invalid data: a raw copy's length, a \"Padrão Normal\" line, a clock's date, a schedule file"},
-      {kExitRunError, "an error ended the conversion: layout unreadable, decryption file missing or bad"},
+      {kExitRunError,
+       "an error ended the conversion: layout unreadable or an item of it past column 255, decryption file missing "
+       "or bad"},
       {kExitRecordFailed, "a record could not be converted; the records after it were not converted"},
       {kExitRefused,
-       "refused before reading: the output file is the layout or the decryption file, or decryption is on "
-       "without a usable decryption file"},
+       "refused before reading: the output file is one of the inputs under any name (the layout, the decryption "
+       "file, the raw copy, the text source), or decryption is on without a usable decryption file"},
+      {kExitNoClock, "no usable clock of that number in the clock list: no clock file, or no port in it"},
+      {kExitClockExists, "a clock of that number is already in the clock list"},
+      {kExitSomeClocksFailed, "not every clock was collected (or erased, when asked); each clock's line says why"},
+      {kExitAlreadyRunning, "another collect-all is running in the same working folder"},
   };
   return table;
 }

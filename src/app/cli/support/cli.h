@@ -30,6 +30,11 @@ inline constexpr int kExitInvalidData = 16;
 inline constexpr int kExitRunError = 17;
 inline constexpr int kExitRecordFailed = 18;
 inline constexpr int kExitRefused = 19;
+// The clock list and collect-all.
+inline constexpr int kExitNoClock = 20;
+inline constexpr int kExitClockExists = 21;
+inline constexpr int kExitSomeClocksFailed = 22;
+inline constexpr int kExitAlreadyRunning = 23;
 
 struct ExitStatus {
   int code;
