@@ -55,7 +55,7 @@ cleanup() {
   # server included): end all of it.
   [[ -n "$program" ]] && kill -TERM -- "-$program" 2>/dev/null || true
   # Closing the line the simulators wait on ends them; a signal makes sure.
-  exec 9>&- 2>/dev/null || true
+  exec 9>&-
   local pid
   for pid in "${simulators[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   for pid in "${simulators[@]}"; do wait "$pid" 2>/dev/null || true; done
@@ -125,9 +125,10 @@ export LUMEN_DEMO_CLOCK="$clock_number" LUMEN_DEMO_CLOCK_PORT="$clock_port" LUME
 if ((${#command[@]} == 0)); then
   cat >&2 <<EOF
 LumenCerto demo (folder $demo)
-  Parallel cartridge: 2 chips, $parallel_records records of clock $parallel_clock ("Paralela" tab).
-  Serial clock $(printf %02d "$clock_number") on $clock_port: $serial_records records ("Serial" tab, clock list).
-  USB cartridge on $usb_port: $usb_records records of clock $usb_clock ("USB" tab).
+  Parallel cartridge: 2 chips, $parallel_records records of clock $parallel_clock (first tab).
+  Serial clock $(printf %02d "$clock_number") on $clock_port: $serial_records records (serial tab: the clock
+    list's first button; right-click the clock to collect, erase, set its time).
+  USB cartridge on $usb_port: $usb_records records of clock $usb_clock (USB tab).
   Records go to $workdir/Registros.txt.
 Closing the program ends the simulators$( ((keep)) && echo "" || echo " and removes the folder").
 EOF
