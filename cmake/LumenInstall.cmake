@@ -44,7 +44,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "collects and converts the punch records o
 set(LUMEN_PACKAGE_MAINTAINER "LumenCerto developers" CACHE STRING "Maintainer named in the packages")
 set(CPACK_PACKAGE_CONTACT "${LUMEN_PACKAGE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR DEB)
+if(UNIX AND NOT APPLE)
+  set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -59,7 +61,4 @@ lumencerto and the command-line program lumencerto-cli.")
 # (dpkg-dev). Qt's X11 and offscreen platform plug-ins, loaded at run time,
 # come with libqt6gui6, one of them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-endif()
 include(CPack)
