@@ -48,12 +48,21 @@ readonly usb_records=60 usb_clock=2
 demo="$(mktemp -d "${TMPDIR:-/tmp}/lumencerto-demo.XXXXXX")"
 simulators=()
 program=""
+running() { [[ "$(ps -o stat= -p "$1" 2>/dev/null)" =~ ^[^Z] ]]; }
+# The program runs in a process group of its own, led by xvfb-run when there
+# is no display. The members go first, so xvfb-run ends on its own and
+# removes its files; then whatever is left of the group.
+stop_program() {
+  local members
+  members="$(ps -e -o pid=,pgid= | awk -v g="$program" '$2 == g && $1 != g { print $1 }')"
+  [[ -n "$members" ]] && kill -TERM $members 2>/dev/null
+  for _ in $(seq 30); do running "$program" || break; sleep 0.1; done
+  kill -TERM -- "-$program" 2>/dev/null || true
+}
 cleanup() {
   local status=$?
   trap - EXIT INT TERM HUP
-  # The program runs in a process group of its own (xvfb-run and its X
-  # server included): end all of it.
-  [[ -n "$program" ]] && kill -TERM -- "-$program" 2>/dev/null || true
+  [[ -n "$program" ]] && stop_program
   # Closing the line the simulators wait on ends them; a signal makes sure.
   exec 9>&-
   local pid
