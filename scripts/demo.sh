@@ -50,12 +50,12 @@ simulators=()
 program=""
 running() { [[ "$(ps -o stat= -p "$1" 2>/dev/null)" =~ ^[^Z] ]]; }
 # The program runs in a process group of its own, led by xvfb-run when there
-# is no display. The members go first, so xvfb-run ends on its own and
+# is no display. The other members go first, so xvfb-run ends on its own and
 # removes its files; then whatever is left of the group.
 stop_program() {
   local members
   members="$(ps -e -o pid=,pgid= | awk -v g="$program" '$2 == g && $1 != g { print $1 }')"
-  [[ -n "$members" ]] && kill -TERM $members 2>/dev/null
+  kill -TERM ${members:-$program} 2>/dev/null || true
   for _ in $(seq 30); do running "$program" || break; sleep 0.1; done
   kill -TERM -- "-$program" 2>/dev/null || true
 }

@@ -54,7 +54,8 @@ fi
 source_dir="$1"
 bin="$2"
 scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+program=""
+trap '[[ -z "$program" ]] || kill "$program" 2>/dev/null; rm -rf "$scratch"' EXIT
 # The user's own folders: the demo must leave them untouched.
 export HOME="$scratch/home" TMPDIR="$scratch"
 unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR
@@ -93,15 +94,31 @@ status=0
 ((status == 128 + 11)) || fail "a crashed program gave status $status"
 expect_gone "after the program crashed"
 
+# Starts the demo in the background with a program that runs until stopped;
+# sets $script (the demo script) and $program.
+start_long_demo() {
+  "${demo[@]}" bash -c 'printf "%s\n" "$LUMEN_DEMO_DIR" $(cat "$LUMEN_DEMO_DIR/simulators.pid") >"$STATE.new";
+                        echo $$ >"$STATE.program"; mv "$STATE.new" "$STATE"; exec sleep 60' &
+  script=$!
+  for _ in $(seq 100); do [[ -s "$STATE" ]] && break; sleep 0.1; done
+  [[ -s "$STATE" ]] || fail "the demo did not start"
+  program="$(cat "$STATE.program")"
+}
+
+# The demo script is told to end (Ctrl+C, a logout): the program ends too.
+start_long_demo
+kill -TERM "$script"
+status=0
+wait "$script" || status=$?
+((status == 128 + 15)) || fail "a terminated demo gave status $status"
+! running "$program" || fail "the program still runs after the demo ended"
+expect_gone "after the demo script was terminated"
+
 # The demo script is killed outright: no clean-up runs, the simulators still end.
-"${demo[@]}" bash -c 'printf "%s\n" "$LUMEN_DEMO_DIR" $(cat "$LUMEN_DEMO_DIR/simulators.pid") >"$STATE.new";
-                      echo $$ >"$STATE.program"; mv "$STATE.new" "$STATE"; exec sleep 60' &
-script=$!
-for _ in $(seq 100); do [[ -s "$STATE" ]] && break; sleep 0.1; done
-[[ -s "$STATE" ]] || fail "the demo did not start"
+start_long_demo
 kill -KILL "$script"
 wait "$script" 2>/dev/null || true
-kill "$(cat "$STATE.program")" 2>/dev/null || true
+kill "$program" 2>/dev/null || true
 # Its folder stays (nothing was left to remove it); the simulators must not.
 expect_gone "after the demo script was killed" keeps-folder
 echo "demo start: every check passed"
