@@ -10,7 +10,10 @@
 # build/bin (--bin DIR for another build); `bash scripts/run.sh --demo`
 # builds first.
 #
-#   demo.sh [--keep] [--bin DIR] [-- COMMAND [ARGS...]]
+#   demo.sh [--keep] [--bin DIR] [--language pt|es|en] [-- COMMAND [ARGS...]]
+#
+# --language starts in that language (the program's own default is
+# Portuguese; the language tab switches it at any time).
 #
 # With a COMMAND, it runs in place of the program, with the same setting:
 # LUMEN_DEMO_DIR (the demo folder), LUMEN_DEMO_WORKDIR (the working folder),
@@ -21,6 +24,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$root/build/bin"
 keep=0
+language=""
 command=()
 while (($#)); do
   case "$1" in
@@ -30,7 +34,16 @@ while (($#)); do
       shift 2
       ;;
     --keep) keep=1; shift ;;
-    --help | -h) sed -n '2,19s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    --language)
+      case "${2:-}" in
+        pt) language=ptBrasil.rez ;;
+        es) language=espan.rez ;;
+        en) language=eng.rez ;;
+        *) echo "demo: --language takes pt, es or en" >&2; exit 2 ;;
+      esac
+      shift 2
+      ;;
+    --help | -h) sed -n '2,22s/^# \{0,1\}//p' "$0"; exit 0 ;;
     --) shift; command=("$@"); break ;;
     *) echo "demo: unknown option $1 (try --help)" >&2; exit 2 ;;
   esac
@@ -85,6 +98,10 @@ trap 'exit 129' HUP
 export XDG_CONFIG_HOME="$demo/config"
 mkdir -p "$XDG_CONFIG_HOME" "$demo/Documents"
 printf 'XDG_DOCUMENTS_DIR="%s"\n' "$demo/Documents" >"$XDG_CONFIG_HOME/user-dirs.dirs"
+if [[ -n "$language" ]]; then
+  mkdir -p "$XDG_CONFIG_HOME/Tarko"
+  printf '[General]\nArquivoIdioma=%s\n' "$language" >"$XDG_CONFIG_HOME/Tarko/LumenCerto.conf"
+fi
 workdir="$demo/Documents/LumenCerto"
 mkdir -p "$workdir/Banco"
 
