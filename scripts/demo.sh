@@ -127,7 +127,7 @@ printf '%s\n' "${simulators[@]}" >"$demo/simulators.pid"
 terminal_of() {  # NAME PID
   local line=""
   for _ in $(seq 100); do
-    if ! kill -0 "$2" 2>/dev/null; then
+    if ! running "$2"; then
       echo "demo: the $1 simulator ended:" >&2
       cat "$demo/$1.log" >&2
       exit 1
@@ -160,7 +160,7 @@ Closing the program ends the simulators$( ((keep)) && echo "" || echo " and remo
 EOF
   command=("$bin/lumencerto")
   if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-    echo "No display found: starting under xvfb-run (virtual screen)." >&2
+    echo "No display found: starting under xvfb-run (a virtual screen nobody sees); Ctrl+C ends the demo." >&2
     command=(xvfb-run -a -s "-screen 0 1024x768x24" "${command[@]}")
   fi
 fi
