@@ -48,7 +48,8 @@ while (($#)); do
     *) echo "demo: unknown option $1 (try --help)" >&2; exit 2 ;;
   esac
 done
-bin="$(cd "$bin" 2>/dev/null && pwd)" || { echo "demo: no folder $bin; build first (bash scripts/build.sh)" >&2; exit 1; }
+[[ -d "$bin" ]] || { echo "demo: no folder $bin; build first (bash scripts/build.sh)" >&2; exit 1; }
+bin="$(cd "$bin" && pwd)"
 for f in lumencerto lumencerto-cli lumen-clocksim lumen-usbsim lumen-demofiles lib_IoComp.so; do
   [[ -e "$bin/$f" ]] || { echo "demo: $bin/$f is missing; build first (bash scripts/build.sh)" >&2; exit 1; }
 done
