@@ -1,5 +1,6 @@
 // Program entry of the GUI.
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 
 #include "app/core/messages.h"
@@ -31,6 +32,10 @@ class LumenApplication : public QApplication {
 int main(int argc, char* argv[]) {
   Q_INIT_RESOURCE(images);
   LumenApplication app(argc, argv);
+  // An installed program's desktop entry and icon (share/applications,
+  // share/icons): desktops match the window to them by these names.
+  QGuiApplication::setDesktopFileName(QStringLiteral("lumencerto"));
+  if (QIcon::hasThemeIcon(QStringLiteral("lumencerto"))) app.setWindowIcon(QIcon::fromTheme(QStringLiteral("lumencerto")));
   // Dates "dd/mm/yyyy", times "hh:nn:ss" everywhere the program formats them.
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
