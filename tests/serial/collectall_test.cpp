@@ -60,7 +60,9 @@ class CollectAllTest : public ::testing::Test {
     const int status = cli::RunProgram(registry, args);
     out = testing::internal::GetCapturedStdout();
     err = testing::internal::GetCapturedStderr();
-    if (status != cli::kExitOk) EXPECT_NE(err, "") << "exit " << status << " without a reason";
+    if (status != cli::kExitOk) {
+      EXPECT_NE(err, "") << "exit " << status << " without a reason";
+    }
     return status;
   }
 

@@ -36,7 +36,9 @@ class SerialCommandsTest : public test::SimClockTest {
     const int status = cli::RunProgram(registry, args);
     out = testing::internal::GetCapturedStdout();
     err = testing::internal::GetCapturedStderr();
-    if (status != cli::kExitOk) EXPECT_NE(err, "") << name << " gave " << status << " without a reason";
+    if (status != cli::kExitOk) {
+      EXPECT_NE(err, "") << name << " gave " << status << " without a reason";
+    }
     return status;
   }
 
@@ -292,7 +294,9 @@ TEST_F(SerialCommandsTest, SendFromTheClockFileOnlyWhenEveryEntryHolds) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(Run("serial-send-operation", args), c.status) << c.what;
     // The clock file's fault is named: the entry, or the key.
-    if (c.status == cli::kExitInvalidData) EXPECT_NE(err.find("07"), std::string::npos) << err;
+    if (c.status == cli::kExitInvalidData) {
+      EXPECT_NE(err.find("07"), std::string::npos) << err;
+    }
   }
   EXPECT_EQ(sim.Requests().size(), requests);
 }

@@ -88,7 +88,9 @@ TEST_F(RemovalLibraryTest, WhatEachAnswerMeans) {
     EXPECT_EQ(o.result, c.result);
     EXPECT_EQ(o.reason, c.reason);
     EXPECT_EQ(o.status, c.status);
-    if (c.result == RemovalResult::Error) EXPECT_EQ(o.detail, RemovalStatusText(c.status));
+    if (c.result == RemovalResult::Error) {
+      EXPECT_EQ(o.detail, RemovalStatusText(c.status));
+    }
     EXPECT_EQ(Calls(), ++calls);
   }
 }

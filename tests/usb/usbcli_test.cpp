@@ -113,7 +113,9 @@ TEST_F(UsbCliTest, ExitStatusesWithTheirReasons) {
     EXPECT_EQ(Run("usb-collect", c.args), c.status);
     EXPECT_FALSE(err.empty()) << "every failure says why on stderr";
     EXPECT_EQ(ChipsOf(sim, kRead), c.reads);
-    if (c.status != cli::kExitEraseFailed) EXPECT_EQ(sim.CommandCount(kErase), 0);
+    if (c.status != cli::kExitEraseFailed) {
+      EXPECT_EQ(sim.CommandCount(kErase), 0);
+    }
   }
 
   test::CartridgeSimulator& failing = AddSim(failingErase);
