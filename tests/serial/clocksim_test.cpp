@@ -1,10 +1,5 @@
 // The clock simulator seen from the line: plain POSIX reads and writes on its
 // pseudo-terminal, opening and closing the port per exchange as the program does.
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "clocksimulator.h"
+#include "rawport.h"
 #include "testenv.h"
 
 namespace {
@@ -22,10 +18,9 @@ namespace {
 using lumen::sim::ClockSimulator;
 using lumen::sim::Fault;
 using lumen::sim::SimOptions;
+using lumen::test::kArrivalMs;
+using lumen::test::RawPort;
 using Bytes = std::vector<std::uint8_t>;
-
-// Generous bound for bytes that should arrive at once; only reached on failure.
-constexpr int kArrivalMs = 3000;
 
 // Options for a clock at `address` with one fault; callers adjust the rest.
 SimOptions Clock(std::uint8_t address, Fault fault = Fault::None) {
@@ -51,48 +46,6 @@ Bytes Request(std::uint8_t address, std::uint8_t code, const Bytes& payload = {}
   return f;
 }
 
-class Port {
- public:
-  explicit Port(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd_ >= 0) {
-      termios t{};
-      tcgetattr(fd_, &t);
-      cfmakeraw(&t);
-      tcsetattr(fd_, TCSANOW, &t);
-      tcflush(fd_, TCIOFLUSH);
-    }
-  }
-  ~Port() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ok() const { return fd_ >= 0; }
-
-  void Write(const Bytes& b) { ASSERT_EQ(::write(fd_, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
-
-  // Reads up to n bytes, giving up after timeoutMs without a byte.
-  Bytes Read(std::size_t n, int timeoutMs = kArrivalMs) {
-    Bytes out;
-    while (out.size() < n) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, timeoutMs) <= 0) break;
-      std::uint8_t buf[512];
-      const ssize_t got = ::read(fd_, buf, std::min(sizeof buf, n - out.size()));
-      if (got > 0) out.insert(out.end(), buf, buf + got);
-    }
-    return out;
-  }
-
-  // One exchange: send the request, take the expected number of bytes.
-  Bytes Exchange(const Bytes& request, std::size_t replyLength, int timeoutMs = kArrivalMs) {
-    Write(request);
-    return Read(replyLength, timeoutMs);
-  }
-
- private:
-  int fd_ = -1;
-};
-
 class ClockSimTest : public ::testing::Test {
  protected:
   void StartWith(SimOptions options) {
@@ -100,7 +53,7 @@ class ClockSimTest : public ::testing::Test {
     ASSERT_TRUE(sim_->Start());
   }
   Bytes Exchange(const Bytes& request, std::size_t replyLength, int timeoutMs = kArrivalMs) {
-    Port port(sim_->DevicePath());
+    RawPort port(sim_->DevicePath());
     EXPECT_TRUE(port.ok());
     return port.Exchange(request, replyLength, timeoutMs);
   }
@@ -115,7 +68,7 @@ TEST_F(ClockSimTest, CollectReplyCarriesHeadRecordsAndChecksum) {
 
   const Bytes request{0xF1, 0x05, 0x93, 0x00, 0x96, 0xF2};
   EXPECT_EQ(Request(5, 0x93), request);
-  Port port(sim_->DevicePath());
+  RawPort port(sim_->DevicePath());
   port.Write(request);
   const Bytes head = port.Read(6);
   ASSERT_EQ(head, (Bytes{0xF1, 0x05, 0x93, 0x0B, 0x02, 0x00}));
@@ -233,7 +186,7 @@ TEST_F(ClockSimTest, ScheduleAndDateWritesReadBack) {
   EXPECT_EQ(sim_->Siren()[35], (std::array<std::uint8_t, 4>{100, 101, 102, 103}));
 
   // Two requests in one write are told apart by their lengths.
-  Port port(sim_->DevicePath());
+  RawPort port(sim_->DevicePath());
   Bytes both = Request(9, 0x81, op);
   const Bytes readBack = Request(9, 0x91, readOp);
   both.insert(both.end(), readBack.begin(), readBack.end());
@@ -307,7 +260,7 @@ TEST_F(ClockSimTest, EchoTrickleAndFlood) {
   Bytes expected = Request(2, 0x90, Bytes(dateTime.begin(), dateTime.end()));
   expected.resize(expected.size() + 10, 0);
   {
-    Port port(sim_->DevicePath());
+    RawPort port(sim_->DevicePath());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(port.Exchange(Request(2, 0x90), expected.size()), expected);
     // 4 bytes at once, 26 more at 5 ms each.
@@ -315,7 +268,7 @@ TEST_F(ClockSimTest, EchoTrickleAndFlood) {
   }
 
   sim_->SetOptions(Clock(2, Fault::Flood));
-  Port port(sim_->DevicePath());
+  RawPort port(sim_->DevicePath());
   const Bytes bytes = port.Exchange(Request(2, 0x90), 4096);
   ASSERT_EQ(bytes.size(), 4096u);
   EXPECT_GT(std::set<std::uint8_t>(bytes.begin(), bytes.end()).size(), 200u);

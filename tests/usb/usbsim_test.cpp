@@ -1,63 +1,19 @@
 // The cartridge simulator seen from the line: plain POSIX reads and writes on
 // its pseudo-terminal.
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
-#include <string>
 
 #include <gtest/gtest.h>
 
 #include "cartridgesimulator.h"
+#include "rawport.h"
 
 namespace lumen::usbsim {
 namespace {
 
-// Generous bound for bytes that should arrive at once; only reached on failure.
-constexpr int kArrivalMs = 3000;
+using test::RawPort;
+
 // How long a test listens to be sure nothing more comes.
 constexpr int kQuietMs = 150;
-
-class Port {
- public:
-  explicit Port(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd_ >= 0) {
-      termios t{};
-      tcgetattr(fd_, &t);
-      cfmakeraw(&t);
-      tcsetattr(fd_, TCSANOW, &t);
-      tcflush(fd_, TCIOFLUSH);
-    }
-  }
-  ~Port() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ok() const { return fd_ >= 0; }
-  void Write(const Bytes& b) { ASSERT_EQ(::write(fd_, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
-  // Reads up to n bytes, giving up after timeoutMs without a byte.
-  Bytes Read(std::size_t n, int timeoutMs = kArrivalMs) {
-    Bytes out;
-    while (out.size() < n) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, timeoutMs) <= 0) break;
-      std::uint8_t buf[4096];
-      const ssize_t got = ::read(fd_, buf, std::min(sizeof buf, n - out.size()));
-      if (got > 0) out.insert(out.end(), buf, buf + got);
-    }
-    return out;
-  }
-  Bytes Exchange(const Bytes& command, std::size_t n, int timeoutMs = kArrivalMs) {
-    Write(command);
-    return Read(n, timeoutMs);
-  }
-
- private:
-  int fd_ = -1;
-};
 
 using Clock = std::chrono::steady_clock;
 long long MsSince(Clock::time_point t) {
@@ -75,7 +31,7 @@ TEST(UsbSimulator, AnswersProbeReadAndEraseAndLogsEveryCommand) {
   options.eraseDelayMs = 30;
   CartridgeSimulator sim(options);
   ASSERT_TRUE(sim.Start());
-  Port port(sim.DevicePath());
+  RawPort port(sim.DevicePath());
   ASSERT_TRUE(port.ok());
 
   EXPECT_EQ(port.Exchange(Probe(0), 2), (Bytes{'V', 0x01}));
@@ -115,7 +71,7 @@ TEST(UsbSimulator, Faults) {
   options.chips[1].eraseReply = {};     // no status at all
   CartridgeSimulator sim(options);
   ASSERT_TRUE(sim.Start());
-  Port port(sim.DevicePath());
+  RawPort port(sim.DevicePath());
 
   EXPECT_EQ(port.Exchange(Read(0), kChipSize, kQuietMs).size(), 1000u) << "a chip that stops after N bytes";
   EXPECT_EQ(port.Exchange(Erase(0), 2, kQuietMs), Bytes{'E'});
@@ -135,7 +91,7 @@ TEST(UsbSimulator, SlowProbesAndPacedReads) {
   options.chips[1].stopAfter = 1152;  // 1152 bytes take 200 ms at 57600 bit/s
   CartridgeSimulator sim(options);
   ASSERT_TRUE(sim.Start());
-  Port port(sim.DevicePath());
+  RawPort port(sim.DevicePath());
 
   auto t0 = Clock::now();
   for (int chip : {0, 1, 2, 0}) port.Exchange(Probe(chip), 2);
@@ -159,7 +115,7 @@ TEST(UsbSimulator, SeveralRunAtOnce) {
   ASSERT_TRUE(first.Start());
   ASSERT_TRUE(second.Start());
   ASSERT_NE(first.DevicePath(), second.DevicePath());
-  Port p1(first.DevicePath()), p2(second.DevicePath());
+  RawPort p1(first.DevicePath()), p2(second.DevicePath());
   p1.Write(Probe(7));
   p2.Write(Probe(7));
   EXPECT_EQ(p1.Read(2), (Bytes{'N', 0x00}));

@@ -1,15 +1,7 @@
 #include "clocksimulator.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 
 namespace lumen::sim {
@@ -35,11 +27,7 @@ constexpr std::size_t kOperationPayload = 26;  // G + 5 entries of 5 bytes
 constexpr std::size_t kSirenPayload = 21;      // G + 5 entries of 4 bytes
 constexpr std::size_t kDateTimePayload = 14;
 
-// A request left incomplete this long is dropped, so that a half frame from
-// an earlier session does not swallow the start of the next one.
-constexpr int kPartialFrameIdleMs = 1000;
-// A reply the client stops reading is abandoned after this long without progress.
-constexpr int kWriteStallMs = 2000;
+constexpr int kLineRate = 9600;  // bit/s, 8N1
 
 bool IsScheduleCommand(std::uint8_t code) {
   return code == kReadOperation || code == kWriteOperation || code == kReadSiren || code == kWriteSiren;
@@ -92,24 +80,6 @@ std::size_t ExpectedPayload(std::uint8_t code, bool& known) {
   }
 }
 
-void SetCloexec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
-void SetNonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
-bool MakeRaw(int fd) {
-  termios t{};
-  if (tcgetattr(fd, &t) != 0) return false;
-  cfmakeraw(&t);
-  t.c_cflag |= CLOCAL | CREAD;
-  cfsetispeed(&t, B9600);
-  cfsetospeed(&t, B9600);
-  return tcsetattr(fd, TCSANOW, &t) == 0;
-}
-
-void CloseFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 }  // namespace
 
 ClockSimulator::ClockState ClockSimulator::NewClock() {
@@ -120,7 +90,10 @@ ClockSimulator::ClockState ClockSimulator::NewClock() {
   return clock;
 }
 
-ClockSimulator::ClockSimulator(SimOptions options) : options_(options) {
+ClockSimulator::ClockSimulator(SimOptions options)
+    : options_(options),
+      line_(kLineRate, [this](std::vector<std::uint8_t>& pending) { HandleInput(pending); },
+            [this] { return SendUnasked(); }) {
   clocks_.emplace(options_.address, NewClock());
 }
 
@@ -143,72 +116,15 @@ const ClockSimulator::ClockState& ClockSimulator::Primary() const { return clock
 ClockSimulator::~ClockSimulator() { Stop(); }
 
 bool ClockSimulator::Start() {
-  if (thread_.joinable()) return false;
-  master_ = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master_ < 0) return false;
-  SetCloexec(master_);
-  char name[256] = {};
-  bool ok = grantpt(master_) == 0 && unlockpt(master_) == 0;
-#ifdef __linux__
-  ok = ok && ptsname_r(master_, name, sizeof name) == 0;
-#else
-  if (ok) {
-    const char* n = ptsname(master_);
-    ok = n != nullptr;
-    if (ok) std::snprintf(name, sizeof name, "%s", n);
-  }
-#endif
-  if (ok) {
-    MakeRaw(master_);
-    // Keep one slave descriptor open for the whole run: the program opens and
-    // closes the port for every exchange, and the pty must survive in between.
-    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ok = slave_ >= 0 && MakeRaw(slave_);
-  }
-  int wake[2] = {-1, -1};
-  ok = ok && ::pipe(wake) == 0;
-  if (!ok) {
-    CloseFd(slave_);
-    CloseFd(master_);
-    return false;
-  }
-  wakeRead_ = wake[0];
-  wakeWrite_ = wake[1];
-  SetCloexec(slave_);
-  SetCloexec(wakeRead_);
-  SetCloexec(wakeWrite_);
-  SetNonblock(master_);
-  SetNonblock(wakeRead_);
-  SetNonblock(wakeWrite_);
-  {
-    std::lock_guard lock(mutex_);
-    devicePath_ = name;
-  }
-  pending_.clear();
+  if (line_.Running()) return false;
   trickling_ = false;
   floodState_ = 0;
-  stopping_ = false;
-  thread_ = std::thread(&ClockSimulator::Serve, this);
-  return true;
+  return line_.Start();
 }
 
-std::string ClockSimulator::DevicePath() const {
-  std::lock_guard lock(mutex_);
-  return devicePath_;
-}
+std::string ClockSimulator::DevicePath() const { return line_.DevicePath(); }
 
-void ClockSimulator::Stop() {
-  if (thread_.joinable()) {
-    stopping_ = true;
-    const char b = 1;
-    [[maybe_unused]] ssize_t w = ::write(wakeWrite_, &b, 1);
-    thread_.join();
-  }
-  CloseFd(wakeRead_);
-  CloseFd(wakeWrite_);
-  CloseFd(slave_);
-  CloseFd(master_);
-}
+void ClockSimulator::Stop() { line_.Stop(); }
 
 void ClockSimulator::AddClock(std::uint8_t address, std::vector<std::uint8_t> recordBytes) {
   std::lock_guard lock(mutex_);
@@ -295,63 +211,19 @@ SimOptions ClockSimulator::Options() const {
   return options_;
 }
 
-void ClockSimulator::Serve() {
-  bool noClient = false;  // the master reported EIO/HUP: nobody holds the slave
-  while (!stopping_) {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    int timeout = pending_.empty() ? -1 : kPartialFrameIdleMs;
-    const int unasked = SendUnasked();
-    if (unasked >= 0 && (timeout < 0 || unasked < timeout)) timeout = unasked;
-    if (noClient) {
-      // Poll the master again shortly instead of spinning on its hang-up.
-      fds[0].fd = -1;
-      timeout = 20;
-    }
-    const int r = ::poll(fds, 2, timeout);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[1].revents != 0) break;
-    if (r == 0) {
-      if (noClient)
-        noClient = false;
-      else if (unasked < 0 || timeout == kPartialFrameIdleMs)
-        pending_.clear();
-      continue;
-    }
-    if (fds[0].revents & POLLIN) {
-      std::uint8_t buf[4096];
-      for (;;) {
-        const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n > 0) {
-          pending_.insert(pending_.end(), buf, buf + n);
-          continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EIO) noClient = true;
-        break;
-      }
-      HandleInput();
-    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      noClient = true;
-    }
-  }
-}
-
-void ClockSimulator::HandleInput() {
-  while (!pending_.empty() && !stopping_) {
-    if (pending_[0] != kStart) {
+void ClockSimulator::HandleInput(std::vector<std::uint8_t>& pending) {
+  while (!pending.empty() && !line_.Stopping()) {
+    if (pending[0] != kStart) {
       // Not a frame start: skip to the next F1.
-      auto next = std::find(pending_.begin() + 1, pending_.end(), kStart);
-      pending_.erase(pending_.begin(), next);
+      auto next = std::find(pending.begin() + 1, pending.end(), kStart);
+      pending.erase(pending.begin(), next);
       continue;
     }
-    if (pending_.size() < 4) return;
-    const std::size_t total = static_cast<std::size_t>(pending_[3]) + 6;
-    if (pending_.size() < total) return;
-    std::vector<std::uint8_t> frame(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(total));
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(total));
+    if (pending.size() < 4) return;
+    const std::size_t total = static_cast<std::size_t>(pending[3]) + 6;
+    if (pending.size() < total) return;
+    std::vector<std::uint8_t> frame(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(total));
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(total));
     if (!HandleFrame(frame)) return;
   }
 }
@@ -383,7 +255,7 @@ bool ClockSimulator::HandleFrame(const std::vector<std::uint8_t>& frame) {
 
   const bool sound = frame.back() == kEnd && Xor(frame, 1, frame.size() - 2) == frame[frame.size() - 2];
   if (sound && code == kErase && frame[3] == 0 && options.eraseAckDelayMs > 0) {
-    if (!WaitMs(options.eraseAckDelayMs)) return false;
+    if (!line_.WaitMs(options.eraseAckDelayMs)) return false;
   }
   return Send(Execute(frame), options);
 }
@@ -463,7 +335,7 @@ bool ClockSimulator::Send(const std::vector<std::uint8_t>& reply, const SimOptio
   if (options.fault == Fault::CutShort)
     bytes.resize(std::min(bytes.size(), static_cast<std::size_t>(std::max(options.cutAfter, 0))));
   auto write = [&](const std::uint8_t* data, std::size_t size) {
-    return options.paced ? WritePaced(data, size) : WriteAll(data, size);
+    return options.paced ? line_.WritePaced(data, size) : line_.WriteAll(data, size);
   };
   trickling_ = false;
   if (options.fault == Fault::Trickle) {
@@ -477,42 +349,8 @@ bool ClockSimulator::Send(const std::vector<std::uint8_t>& reply, const SimOptio
   if (options.fault != Fault::Bursts) return write(bytes.data(), bytes.size());
   const std::size_t chunk = static_cast<std::size_t>(std::max(options.burstSize, 1));
   for (std::size_t pos = 0; pos < bytes.size(); pos += chunk) {
-    if (pos > 0 && !WaitMs(options.burstPauseMs)) return false;
+    if (pos > 0 && !line_.WaitMs(options.burstPauseMs)) return false;
     if (!write(bytes.data() + pos, std::min(chunk, bytes.size() - pos))) return false;
-  }
-  return true;
-}
-
-bool ClockSimulator::WriteAll(const std::uint8_t* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(master_, data + done, size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return !stopping_;  // line gone: drop the reply
-    // The client is not reading: wait until it does, for Stop, or give up the reply.
-    pollfd fds[2] = {{master_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
-    const int r = ::poll(fds, 2, kWriteStallMs);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return !stopping_;
-    if (fds[1].revents != 0) return false;
-  }
-  return !stopping_;
-}
-
-bool ClockSimulator::WritePaced(const std::uint8_t* data, std::size_t size) {
-  // 10 bits per byte at 9600 bit/s. Each byte is released when its last bit
-  // would have left the line; deadlines are absolute so the total does not drift.
-  using namespace std::chrono;
-  const auto start = steady_clock::now();
-  for (std::size_t i = 0; i < size; ++i) {
-    const auto due = start + nanoseconds(static_cast<long long>((i + 1) * 10'000'000'000ULL / 9600));
-    std::this_thread::sleep_until(due);
-    if (stopping_) return false;
-    if (!WriteAll(data + i, 1)) return false;
   }
   return true;
 }
@@ -530,7 +368,7 @@ int ClockSimulator::SendUnasked() {
       floodState_ ^= floodState_ << 5;
       b = static_cast<std::uint8_t>(floodState_);
     }
-    WriteSome(chunk, sizeof chunk);
+    line_.WriteSome(chunk, sizeof chunk);
     return 1;
   }
   if (options.fault != Fault::Trickle || !trickling_) {
@@ -542,31 +380,10 @@ int ClockSimulator::SendUnasked() {
   if (now >= trickleDue_) {
     const std::uint8_t byte = tricklePos_ < trickle_.size() ? trickle_[tricklePos_] : 0;
     ++tricklePos_;
-    WriteSome(&byte, 1);
+    line_.WriteSome(&byte, 1);
     trickleDue_ = now + milliseconds(options.tricklePauseMs);
   }
   return static_cast<int>(duration_cast<milliseconds>(trickleDue_ - now).count()) + 1;
-}
-
-bool ClockSimulator::WriteSome(const std::uint8_t* data, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::write(master_, data, size);
-    if (n >= 0) return true;
-    if (errno == EINTR) continue;
-    return false;  // full, or nobody there: what the line cannot take is lost
-  }
-}
-
-bool ClockSimulator::WaitMs(int ms) {
-  using namespace std::chrono;
-  const auto due = steady_clock::now() + milliseconds(ms);
-  for (;;) {
-    const auto left = duration_cast<milliseconds>(due - steady_clock::now()).count();
-    if (left <= 0) return !stopping_;
-    pollfd fd{wakeRead_, POLLIN, 0};
-    const int r = ::poll(&fd, 1, static_cast<int>(left) + 1);
-    if (r > 0 || stopping_) return false;
-  }
 }
 
 std::vector<std::uint8_t> GenerateRecords(int n, unsigned seed) {

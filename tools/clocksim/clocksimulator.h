@@ -3,15 +3,15 @@
 // benchmarks of the program's serial path. It speaks the clock side of the
 // framed protocol (9600 bit/s, 8N1 on a real line) and can misbehave on demand.
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "ptydevice.h"
 
 namespace lumen::sim {
 
@@ -67,7 +67,7 @@ class ClockSimulator {
   ClockSimulator(const ClockSimulator&) = delete;
   ClockSimulator& operator=(const ClockSimulator&) = delete;
 
-  bool Start();  // opens a pseudo-terminal (raw mode) and serves it from a thread
+  bool Start();  // opens a pseudo-terminal (raw mode, 9600 bit/s) and serves it from a thread
   std::string DevicePath() const;  // the slave side, e.g. /dev/pts/7
   void Stop();
 
@@ -97,18 +97,13 @@ class ClockSimulator {
   SimOptions Options() const;
 
  private:
-  void Serve();
-  void HandleInput();
+  void HandleInput(std::vector<std::uint8_t>& pending);
   bool HandleFrame(const std::vector<std::uint8_t>& frame);  // false when stopping
   std::vector<std::uint8_t> Execute(const std::vector<std::uint8_t>& frame);
   bool Send(const std::vector<std::uint8_t>& reply, const SimOptions& options);
-  bool WriteAll(const std::uint8_t* data, std::size_t size);
-  bool WritePaced(const std::uint8_t* data, std::size_t size);
-  bool WaitMs(int ms);  // false when woken for Stop
   // What the line sends unasked (Trickle's tail, Flood): at most a chunk
-  // now, never blocking; the poll time-out until the next is due, -1 for none.
+  // now, never blocking; the time in ms until the next is due, -1 for none.
   int SendUnasked();
-  bool WriteSome(const std::uint8_t* data, std::size_t size);  // drops what the line does not take
 
   struct ClockState {
     std::vector<std::uint8_t> records;
@@ -130,14 +125,6 @@ class ClockSimulator {
   std::map<std::uint8_t, ClockState> clocks_;  // by address; the options' address always present
   std::vector<std::vector<std::uint8_t>> requests_;
 
-  int master_ = -1;
-  int slave_ = -1;
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
-  std::string devicePath_;
-  std::thread thread_;
-  std::atomic<bool> stopping_{false};
-  std::vector<std::uint8_t> pending_;  // bytes of a request not yet complete (server thread only)
   // Server thread only: the trickled rest of the last reply (zeros after it),
   // when its next byte is due, and the flood's generator.
   std::vector<std::uint8_t> trickle_;
@@ -145,6 +132,9 @@ class ClockSimulator {
   bool trickling_ = false;
   std::chrono::steady_clock::time_point trickleDue_{};
   std::uint32_t floodState_ = 0;
+
+  // Last, so that its serving thread has stopped before the state it uses goes.
+  pty::PtyDevice line_;
 };
 
 // Generates n valid 11-byte records (distinct badges, valid dates),

@@ -1,24 +1,15 @@
 // lumen-clocksim: serves simulated serial clocks on one pseudo-terminal.
 // The first line on stdout is the device path; it serves until killed or
 // until stdin reaches its end.
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clocksimulator.h"
+#include "simprogram.h"
 
 namespace {
-
-volatile sig_atomic_t g_quit = 0;
-void OnSignal(int) { g_quit = 1; }
 
 const char kUsage[] =
     "Usage: lumen-clocksim [options]\n"
@@ -42,24 +33,7 @@ const char kUsage[] =
     "  --trickle-pause MS   pause before each further byte (default 50)\n"
     "  --fail-group G       apply the fault only to schedule transfers of group G\n"
     "  --paced              send at the real line rate (9600 bit/s, ~1.042 ms/byte)\n"
-    "  --erase-delay MS     wait before acknowledging an erase (default 0)\n"
-    "  --ignore-stdin       do not stop at the end of stdin (run in background)\n"
-    "  --help               this text\n";
-
-[[noreturn]] void Fail(const std::string& text) {
-  std::cerr << "lumen-clocksim: " << text << "\n" << kUsage;
-  std::exit(2);
-}
-
-int ToInt(const std::string& flag, const char* value, int lo, int hi) {
-  if (value == nullptr) Fail(flag + " needs a value");
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(value, &end, 10);
-  if (errno != 0 || end == value || *end != '\0' || v < lo || v > hi)
-    Fail(flag + ": expected a number from " + std::to_string(lo) + " to " + std::to_string(hi));
-  return static_cast<int>(v);
-}
+    "  --erase-delay MS     wait before acknowledging an erase (default 0)\n";
 
 }  // namespace
 
@@ -69,33 +43,23 @@ int main(int argc, char** argv) {
   int recordCount = 0;
   unsigned seed = 1;
   std::string rawFile;
-  bool ignoreStdin = false;
   std::vector<std::uint8_t> addresses;
 
-  for (int i = 1; i < argc; ++i) {
-    const std::string flag = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (flag == "--help" || flag == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else if (flag == "--address") {
-      const auto address = static_cast<std::uint8_t>(ToInt(flag, value, 0, 255));
+  lumen::pty::ProgramOptions args("lumen-clocksim", kUsage, argc, argv);
+  while (args.Next()) {
+    if (args.Is("--address")) {
+      const auto address = static_cast<std::uint8_t>(args.Number(0, 255));
       for (std::uint8_t taken : addresses)
-        if (taken == address) Fail("--address " + std::to_string(address) + " given twice");
+        if (taken == address) args.Fail("--address " + std::to_string(address) + " given twice");
       addresses.push_back(address);
-      ++i;
-    } else if (flag == "--records") {
-      recordCount = ToInt(flag, value, 0, 0xFFFF);
-      ++i;
-    } else if (flag == "--seed") {
-      seed = static_cast<unsigned>(ToInt(flag, value, 0, 0x7FFFFFFF));
-      ++i;
-    } else if (flag == "--raw") {
-      if (value == nullptr) Fail("--raw needs a file name");
-      rawFile = value;
-      ++i;
-    } else if (flag == "--fault") {
-      if (value == nullptr) Fail("--fault needs a mode");
+    } else if (args.Is("--records")) {
+      recordCount = args.Number(0, 0xFFFF);
+    } else if (args.Is("--seed")) {
+      seed = static_cast<unsigned>(args.Number(0, 0x7FFFFFFF));
+    } else if (args.Is("--raw")) {
+      rawFile = args.Text("a file name");
+    } else if (args.Is("--fault")) {
+      const std::string value = args.Text("a mode");
       const std::string_view mode = value;
       if (mode == "silence") {
         options.fault = Fault::Silence;
@@ -113,47 +77,35 @@ int main(int argc, char** argv) {
         options.fault = Fault::Flood;
       } else if (mode.substr(0, 6) == "error:") {
         options.fault = Fault::ErrorReply;
-        options.errorCode = ToInt("--fault error:N", value + 6, 1, 4);
+        options.errorCode = args.ToInt("--fault error:N", value.c_str() + 6, 1, 4);
       } else {
-        Fail("unknown fault mode " + std::string(mode));
+        args.Fail("unknown fault mode " + value);
       }
-      ++i;
-    } else if (flag == "--cut-after") {
-      options.cutAfter = ToInt(flag, value, 0, 100000);
-      ++i;
-    } else if (flag == "--burst-size") {
-      options.burstSize = ToInt(flag, value, 1, 100000);
-      ++i;
-    } else if (flag == "--burst-pause") {
-      options.burstPauseMs = ToInt(flag, value, 0, 600000);
-      ++i;
-    } else if (flag == "--trickle-after") {
-      options.trickleAfter = ToInt(flag, value, 0, 100000);
-      ++i;
-    } else if (flag == "--trickle-pause") {
-      options.tricklePauseMs = ToInt(flag, value, 0, 600000);
-      ++i;
-    } else if (flag == "--fail-group") {
-      options.failOnlyGroup = ToInt(flag, value, 0, 9);
-      ++i;
-    } else if (flag == "--paced") {
+    } else if (args.Is("--cut-after")) {
+      options.cutAfter = args.Number(0, 100000);
+    } else if (args.Is("--burst-size")) {
+      options.burstSize = args.Number(1, 100000);
+    } else if (args.Is("--burst-pause")) {
+      options.burstPauseMs = args.Number(0, 600000);
+    } else if (args.Is("--trickle-after")) {
+      options.trickleAfter = args.Number(0, 100000);
+    } else if (args.Is("--trickle-pause")) {
+      options.tricklePauseMs = args.Number(0, 600000);
+    } else if (args.Is("--fail-group")) {
+      options.failOnlyGroup = args.Number(0, 9);
+    } else if (args.Is("--paced")) {
       options.paced = true;
-    } else if (flag == "--erase-delay") {
-      options.eraseAckDelayMs = ToInt(flag, value, 0, 600000);
-      ++i;
-    } else if (flag == "--ignore-stdin") {
-      ignoreStdin = true;
+    } else if (args.Is("--erase-delay")) {
+      options.eraseAckDelayMs = args.Number(0, 600000);
     } else {
-      Fail("unknown option " + flag);
+      args.Unknown();
     }
   }
-  if (!rawFile.empty() && recordCount > 0) Fail("--records and --raw exclude each other");
+  if (!rawFile.empty() && recordCount > 0) args.Fail("--records and --raw exclude each other");
 
   std::vector<std::uint8_t> records;
   if (!rawFile.empty()) {
-    std::ifstream in(rawFile, std::ios::binary);
-    if (!in) Fail("cannot read " + rawFile);
-    records.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    records = args.ReadBytes(rawFile);
     // A raw copy ends with the clock byte; only whole records are served.
     records.resize(records.size() - records.size() % 11);
   } else {
@@ -165,32 +117,5 @@ int main(int argc, char** argv) {
   sim.SetRecords(std::move(records));
   for (std::size_t k = 1; k < addresses.size(); ++k)
     sim.AddClock(addresses[k], lumen::sim::GenerateRecords(recordCount, seed + static_cast<unsigned>(k)));
-  if (!sim.Start()) {
-    std::perror("lumen-clocksim: cannot open a pseudo-terminal");
-    return 1;
-  }
-
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a blocked read returns on the signal
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
-
-  std::printf("%s\n", sim.DevicePath().c_str());
-  std::fflush(stdout);
-
-  char buf[256];
-  while (!g_quit) {
-    if (ignoreStdin) {
-      pause();
-      continue;
-    }
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0 && errno != EINTR) break;
-  }
-  sim.Stop();
-  return 0;
+  return lumen::pty::ServeDevice(args, sim);
 }

@@ -4,14 +4,14 @@
 // commands (probe 90, read 91, erase 81) and can misbehave on demand. It keeps
 // its own copy of the protocol's bytes on purpose: it plays the device, not
 // the program.
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "ptydevice.h"
 
 namespace lumen::usbsim {
 
@@ -56,7 +56,7 @@ class CartridgeSimulator {
   CartridgeSimulator(const CartridgeSimulator&) = delete;
   CartridgeSimulator& operator=(const CartridgeSimulator&) = delete;
 
-  bool Start();                    // opens a pseudo-terminal (raw mode) and serves it from a thread
+  bool Start();                    // opens a pseudo-terminal (raw mode, 57600 bit/s) and serves it from a thread
   std::string DevicePath() const;  // the slave side, e.g. /dev/pts/7
   void Stop();
 
@@ -69,25 +69,16 @@ class CartridgeSimulator {
   void ClearLog();
 
  private:
-  void Serve();
-  void HandleInput();
+  void HandleInput(Bytes& pending);
   bool Execute(const Command& command);  // false when stopping
   bool Send(const Bytes& bytes, bool paced);
-  bool WriteAll(const std::uint8_t* data, std::size_t size);
-  bool WaitMs(int ms);  // false when woken for Stop
 
   mutable std::mutex mutex_;
   CartridgeOptions options_;
   std::vector<Command> log_;
 
-  int master_ = -1;
-  int slave_ = -1;
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
-  std::string devicePath_;
-  std::thread thread_;
-  std::atomic<bool> stopping_{false};
-  Bytes pending_;  // bytes of a command not yet complete (server thread only)
+  // Last, so that its serving thread has stopped before the state it uses goes.
+  pty::PtyDevice line_;
 };
 
 // A chip holding the records (11 bytes each, from offset 0; at most a chip's
