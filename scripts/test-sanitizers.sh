@@ -26,6 +26,6 @@ cmake --build build-asan --parallel -- "${tests[@]}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd build-asan
-# Tests of targets not built here are registered as *_NOT_BUILT, and the
-# install check needs the whole program: leave them out.
-ctest --output-on-failure --parallel 2 --timeout 300 -E '_NOT_BUILT$|^parallel_standin_not_installed$'
+# Tests of targets not built here are registered as *_NOT_BUILT, and the tests
+# labelled "program" (install, demo) need the whole program: leave them out.
+ctest --output-on-failure --parallel 2 --timeout 300 -E '_NOT_BUILT$' -LE '^program$'
