@@ -37,6 +37,7 @@
 #include "app/core/messages.h"
 #include "app/core/textcodec.h"
 #include "app/core/translation.h"
+#include "app/ui/mnemonics.h"
 #include "records/core/layoutedit.h"
 #include "records/core/padraonormal.h"
 #include "records/ui/uselconversao.h"
@@ -392,6 +393,10 @@ void TFConversor::ApplyWindowTranslations() {
   mInicialiarItens->setText(Tr("INICIALIZAR ITENS"));
   mInicializarItemSelecionado->setText(Tr("INICIALIZAR ITEM SELECIONADO"));
   mOtimizarAjuste->setText(Tr("OTIMIZAR AJUSTE"));
+  for (QSpinBox* position : {EPosicao, SEdtPos}) position->setToolTip(Tr("ZERO PARA NÃO MOSTRAR O ITEM"));
+  if (!currentFile_.empty())
+    setWindowTitle(Tr("CONVERSOR") + QStringLiteral(" - ") + QString::fromStdString(FileNamePart(currentFile_)));
+  AssignMnemonics(this);
 }
 
 bool TFConversor::Modified() const { return LayoutText(layout_) != savedText_; }
@@ -589,14 +594,14 @@ void TFConversor::mInicializarItemSelecionadoClick() {
 
 void TFConversor::SetCurrentFile(const std::string& fileName) {
   currentFile_ = fileName;
-  setWindowTitle(QStringLiteral("Conversor - ") + QString::fromStdString(FileNamePart(fileName)));
+  setWindowTitle(Tr("CONVERSOR") + QStringLiteral(" - ") + QString::fromStdString(FileNamePart(fileName)));
 }
 
 void TFConversor::mAbrirClick() {
   StoreGrid();
   FileDialogRequest request;
-  request.title = "Abrir um arquivo de Lay Out";
-  request.filter = "LayOut Normal|*.lsf";
+  request.title = Translate("ABRIR UM ARQUIVO DE LAY OUT");
+  request.filter = Translate("LAYOUT NORMAL") + "|*.lsf";
   request.defaultExt = "lsf";
   request.initialDir = CurrentDirectory();
   request.mustExist = true;
@@ -625,8 +630,8 @@ bool TFConversor::SaveTo(bool askName, bool saveAs) {
   if (askName || fileName.empty()) {
     FileDialogRequest request;
     request.save = true;
-    request.title = saveAs ? "Salvar arquivo de Lay Out como" : "Salvar arquivo de Lay Out";
-    request.filter = "LayOut Normal|*.lsf";
+    request.title = saveAs ? Translate("SALVAR ARQUIVO DE LAY OUT COMO") : Translate("SALVAR ARQUIVO DE LAY OUT");
+    request.filter = Translate("LAYOUT NORMAL") + "|*.lsf";
     request.defaultExt = "lsf";
     request.initialDir = CurrentDirectory();
     request.overwritePrompt = true;
@@ -675,7 +680,7 @@ void TFConversor::ConvertFile(const std::string& source, const std::string& dest
   centralWidget()->setEnabled(false);
   menuBar()->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  stbTexto->setText(QStringLiteral("Convertendo arquivo ..."));
+  stbTexto->setText(Tr("CONVERTENDO ARQUIVO ..."));
   pgrConversao->setValue(0);
   pgrConversao->show();
   const auto finish = [this] {
