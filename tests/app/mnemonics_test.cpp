@@ -39,6 +39,8 @@ TEST(Mnemonics, LettersAreChosenInOrderAndUniqueWithinAWindow) {
       {"an ampersand of the text stays visible", {"P&&D", "P"}, -1, {"&P&&D", "P"}},
       {"no free letter: no marker", {"AB", "BA", "A"}, -1, {"&AB", "&BA", "A"}},
       {"case does not make two letters", {"abc", "Abc"}, -1, {"&abc", "A&bc"}},
+      {"a letter whose underline shows before one with a tail", {"Arquivo", "Ajuste automático"}, -1,
+       {"&Arquivo", "Aj&uste automático"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +86,7 @@ TEST(Mnemonics, TabPagesShareOnlyTheWindowsLettersAndMenusKeepTheirOwn) {
   // Both pages avoid the window's letters; each page's buttons differ.
   EXPECT_EQ(collectOne->text(), "C&oletar");
   EXPECT_EQ(collectTwo->text(), "C&oletar");
-  EXPECT_EQ(eraseOne->text(), "A&pagar");
+  EXPECT_EQ(eraseOne->text(), "Apaga&r");  // "p" and "g" hide an underline in their tails
   // A menu's items: unique within the menu, whatever the window uses.
   EXPECT_EQ(open->text(), "&Abrir");
   EXPECT_EQ(save->text(), "&Salvar");

@@ -69,15 +69,22 @@ Caption Read(QObject* owner) {
   return caption;
 }
 
+// An underline under these letters runs into their tails and goes unseen.
+bool HasDescender(QChar c) { return QStringLiteral("gjpqy").contains(c); }
+
 // Candidate positions: the designed letter, the first letter, the first
-// letters of later words, then every other letter.
+// letters of later words, then every other letter (those whose underline
+// shows first).
 std::vector<int> Candidates(const Caption& caption) {
   std::vector<int> order;
   const QString& t = caption.plain;
   if (caption.preferred >= 0 && caption.preferred < t.size()) order.push_back(caption.preferred);
   for (int i = 0; i < t.size(); ++i)
     if (Usable(t[i]) && (i == 0 || !t[i - 1].isLetterOrNumber())) order.push_back(i);
-  for (int i = 0; i < t.size(); ++i) order.push_back(i);
+  for (int i = 0; i < t.size(); ++i)
+    if (!HasDescender(t[i])) order.push_back(i);
+  for (int i = 0; i < t.size(); ++i)
+    if (HasDescender(t[i])) order.push_back(i);
   return order;
 }
 

@@ -23,7 +23,8 @@ QChar MnemonicLetter(const QString& text);
 // buttons and menu titles together with the buttons of one tab page, and the
 // items of one menu. Letters are A-Z and 0-9 of the caption; a control keeps
 // the letter it was given a marker for when it is free, else takes its first
-// letter, the first letter of a later word, or any other letter, in that order.
+// letter, the first letter of a later word, or any other letter (one whose
+// underline is not lost in a descender first), in that order.
 // A control whose caption offers no free letter goes without. Controls listed
 // in `first` choose before the others, so the main command of a window gets
 // its natural letter. Call it again after the captions change.

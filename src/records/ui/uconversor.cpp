@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QShortcut>
@@ -795,6 +796,18 @@ void LayOutdeArquivo(QWidget* mainWindow) {
   if (!FConversor) {
     FConversor = new TFConversor(mainWindow);
     FConversor->setAttribute(Qt::WA_DeleteOnClose);
+    // Placed over the main window by the program itself: without a window
+    // manager a new window would open in the screen's corner.
+    if (mainWindow) {
+      QRect place = FConversor->rect();
+      place.moveCenter(mainWindow->frameGeometry().center());
+      if (const QScreen* screen = mainWindow->screen()) {
+        const QRect available = screen->availableGeometry();
+        place.moveLeft(std::clamp(place.left(), available.left(), std::max(available.left(), available.right() - place.width())));
+        place.moveTop(std::clamp(place.top(), available.top(), std::max(available.top(), available.bottom() - place.height())));
+      }
+      FConversor->move(place.topLeft());
+    }
   }
   FConversor->show();
   FConversor->raise();
