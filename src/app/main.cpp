@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "app/core/messages.h"
+#include "app/core/translation.h"
 #include "app/platform/environment.h"
 #include "app/ui/mainactions.h"
 #include "app/ui/qtmessageservice.h"
@@ -21,7 +22,7 @@ class LumenApplication : public QApplication {
     } catch (const std::exception& e) {
       lumen::ShowGeneralError(e.what());
     } catch (...) {
-      lumen::ShowGeneralError("unknown error");
+      lumen::ShowGeneralError(lumen::TranslateOr(LUMEN_KEY("ERRO DESCONHECIDO"), "erro desconhecido"));
     }
     return false;
   }

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QCheckBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTranslator>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +22,8 @@
 #include "app/core/translation.h"
 #include "app/platform/environment.h"
 #include "app/ui/clickablelabel.h"
+#include "app/ui/mnemonics.h"
+#include "app/ui/qttranslations.h"
 #include "app/ui/uprincipal.h"
 #include "scriptedmessages.h"
 #include "testenv.h"
@@ -48,22 +57,24 @@ class MainWindowTest : public ::testing::Test {
   }
   static QString Tr(const char* key) { return QString::fromStdString(Translate(key)); }
 
+  static QString Plain(const QAbstractButton* b) { return PlainCaption(b->text()); }
+
   void ExpectTranslated(TFrmCerto& w) {
-    EXPECT_EQ(w.sbtnArquivos->text(), Tr("COLETAR"));
+    EXPECT_EQ(Plain(w.sbtnArquivos), Tr("COLETAR"));
     EXPECT_EQ(w.sbtnArquivos->toolTip(), "F2 - " + Tr("COLETAR DADOS DO CARTUCHO"));
     EXPECT_EQ(w.sbtnLayOut->toolTip(),
               "F3 - " + Tr("CONVERTER ARQUIVOS E CRIAR ARQUIVOS DE LAYOUT PARA CONVERSÃO"));
-    EXPECT_EQ(w.sbtnLimpar->text(), Tr("LIMPAR"));
-    EXPECT_EQ(w.sbtnRels->text(), Tr("RELÓGIOS"));
-    EXPECT_EQ(w.sbtnSafeRemoval->text(), Tr("DESCONECTAR"));
+    EXPECT_EQ(Plain(w.sbtnLimpar), Tr("LIMPAR"));
+    EXPECT_EQ(Plain(w.sbtnRels), Tr("RELÓGIOS"));
+    EXPECT_EQ(Plain(w.sbtnSafeRemoval), Tr("DESCONECTAR"));
     EXPECT_EQ(w.pgModos->tabText(0), Tr("COMUNICAÇÃO PARALELA"));
     EXPECT_EQ(w.pgModos->tabText(4), Tr("DESCRIPTOGRAFIA"));
-    EXPECT_EQ(w.chkDescriptografia->text(), Tr("ATIVARDESCRIPTOGRAFIAT"));
+    EXPECT_EQ(Plain(w.chkDescriptografia), Tr("ATIVARDESCRIPTOGRAFIAT"));
     EXPECT_EQ(w.rgrpPorta->title(), Tr("PORTA PARALELA"));
     EXPECT_EQ(w.GroupBox1->title(), Tr("IDIOMA"));
     EXPECT_EQ(w.imgEng->toolTip(), Tr("ALTERAR IDIOMA"));
     // Every caption is a real translation, never the bare key.
-    EXPECT_NE(w.sbtnArquivos->text(), "COLETAR");
+    EXPECT_NE(Plain(w.sbtnArquivos), "COLETAR");
     EXPECT_NE(w.pgModos->tabText(2), "COMUNICAÇÃO SERIAL");
   }
 
@@ -130,6 +141,134 @@ TEST_F(MainWindowTest, ModeButtonCaptionsAreWholeInEveryLanguage) {
       }
     }
   }
+}
+
+// Qt's own texts (the buttons of question boxes, the file dialogs) follow the
+// language: Portuguese and Spanish from Qt's translations, English without.
+TEST_F(MainWindowTest, QtsOwnTextsFollowTheLanguageSwitch) {
+  for (const char* file : {"qtbase_pt_BR.qm", "qtbase_es.qm"}) {
+    bool found = false;
+    for (const QString& folder : QtTranslationFolders()) found = found || QFileInfo::exists(folder + "/" + file);
+    if (!found) GTEST_SKIP() << file << " is not installed (Debian: qt6-translations-l10n)";
+  }
+  const auto yes = [] { return QCoreApplication::translate("QPlatformTheme", "&Yes"); };
+  const auto no = [] { return QCoreApplication::translate("QPlatformTheme", "&No"); };
+  auto w = Open();
+  ASSERT_NE(InstalledQtTranslator(), nullptr);
+  EXPECT_EQ(InstalledQtTranslator()->language(), "pt_BR");
+  EXPECT_EQ(yes(), "&Sim");
+  EXPECT_EQ(no(), QString::fromUtf8("&Não"));
+  EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+
+  QTest::mouseClick(w->imgEspanha, Qt::LeftButton);
+  ASSERT_NE(InstalledQtTranslator(), nullptr);
+  EXPECT_TRUE(InstalledQtTranslator()->language().startsWith("es"));
+  EXPECT_EQ(yes(), QString::fromUtf8("&Sí"));
+
+  QTest::mouseClick(w->imgEng, Qt::LeftButton);
+  EXPECT_EQ(InstalledQtTranslator(), nullptr);
+  EXPECT_EQ(yes(), "&Yes");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+
+  // A start in English installs none; back to Portuguese installs it again.
+  auto english = Open();
+  EXPECT_EQ(InstalledQtTranslator(), nullptr);
+  english->imgBrasilClick(0);
+  EXPECT_EQ(yes(), "&Sim");
+}
+
+// The flags are reached with Tab and chosen with Space or Return; the flag of
+// the language in use is marked.
+TEST_F(MainWindowTest, FlagsWorkFromTheKeyboardAndTheActiveOneIsMarked) {
+  auto w = Open();
+  w->show();
+  QApplication::setActiveWindow(w.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->pgModos->setCurrentWidget(w->TabSheet4);
+  const auto marked = [&] {
+    return std::vector<bool>{w->imgBrasil->isMarked(), w->imgEspanha->isMarked(), w->imgEng->isMarked()};
+  };
+  EXPECT_EQ(marked(), (std::vector<bool>{true, false, false}));
+
+  w->imgBrasil->setFocus();
+  QTest::keyClick(w->imgBrasil, Qt::Key_Tab);
+  ASSERT_TRUE(w->imgEspanha->hasFocus());
+  QTest::keyClick(w->imgEspanha, Qt::Key_Space);
+  EXPECT_EQ(UserValue("ArquivoIdioma"), "espan.rez");
+  EXPECT_EQ(marked(), (std::vector<bool>{false, true, false}));
+
+  QTest::keyClick(w->imgEspanha, Qt::Key_Tab);
+  ASSERT_TRUE(w->imgEng->hasFocus());
+  QTest::keyClick(w->imgEng, Qt::Key_Return);
+  EXPECT_EQ(UserValue("ArquivoIdioma"), "eng.rez");
+  EXPECT_EQ(w->lblidioma->text(), "English");
+  EXPECT_EQ(marked(), (std::vector<bool>{false, false, true}));
+
+  // Other keys change nothing.
+  QTest::keyClick(w->imgEng, Qt::Key_A);
+  EXPECT_EQ(UserValue("ArquivoIdioma"), "eng.rez");
+}
+
+// Every button of a tab has an Alt+letter of its own caption, unique on its
+// tab, in every language; the letter clicks the button of the tab shown only.
+TEST_F(MainWindowTest, EveryButtonHasAnAltLetterThatClicksItOnItsTab) {
+  actions.openUsbCollection = [this](QWidget*) { ++opened["usb"]; };
+  actions.openClockList = [this](QWidget*) { ++opened["clocks"]; };
+  for (const char* file : {"ptBrasil.rez", "espan.rez", "eng.rez"}) {
+    SCOPED_TRACE(file);
+    store.user = {{"ArquivoIdioma", std::string(file)}};
+    auto w = Open();
+    for (QWidget* page : {w->TabSheet1, w->TabSheet2, w->TabSheet3, w->TabSheet4, w->TabSheet5}) {
+      QSet<QChar> letters;
+      for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
+        const QString plain = PlainCaption(b->text());
+        if (!plain.contains(QRegularExpression(QStringLiteral("[A-Za-z0-9]")))) continue;
+        const QChar letter = MnemonicLetter(b->text());
+        ASSERT_FALSE(letter.isNull()) << b->text().toStdString();
+        EXPECT_TRUE(plain.toUpper().contains(letter)) << b->text().toStdString();
+        EXPECT_FALSE(letters.contains(letter)) << b->text().toStdString();
+        letters.insert(letter);
+      }
+    }
+  }
+
+  auto w = Open();
+  w->show();
+  QApplication::setActiveWindow(w.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  // Through the window system, as a shortcut is matched; a button's
+  // shortcut clicks it a moment later.
+  const auto alt = [&](const QAbstractButton* b, const char* opens) {
+    QTest::keyClick(w->windowHandle(), static_cast<Qt::Key>(MnemonicLetter(b->text()).unicode()), Qt::AltModifier);
+    return QTest::qWaitFor([&] { return opened[opens] > 0; });
+  };
+  w->pgModos->setCurrentWidget(w->TabSheet1);
+  EXPECT_TRUE(alt(w->sbtnArquivos, "collect"));
+  w->pgModos->setCurrentWidget(w->TabSheet2);
+  EXPECT_TRUE(alt(w->sbtnColetarUSB, "usb"));
+  w->pgModos->setCurrentWidget(w->TabSheet3);
+  EXPECT_TRUE(alt(w->sbtnRels, "clocks"));
+  // Each letter reached the button of the tab shown only.
+  EXPECT_EQ(opened["collect"], 1);
+  EXPECT_EQ(opened["usb"], 1);
+}
+
+// Fixed size without a maximise button or a size grip, placed in the middle
+// of the screen by the program itself (no window manager needed).
+TEST_F(MainWindowTest, TheWindowIsFixedAndCentredOnTheScreen) {
+  auto w = Open();
+  EXPECT_EQ(w->size(), QSize(570, 429));
+  EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  const Qt::WindowFlags flags = w->windowFlags();
+  EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(w->StatusBar->isSizeGripEnabled());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  w->show();
+  // Within the width of a window frame.
+  EXPECT_LE(std::abs(w->frameGeometry().center().x() - screen.center().x()), 3);
+  EXPECT_LE(std::abs(w->frameGeometry().center().y() - screen.center().y()), 3);
 }
 
 TEST_F(MainWindowTest, LastTabIsRestoredAndOutOfRangeKeepsTheDesignTab) {

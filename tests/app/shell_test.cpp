@@ -112,5 +112,20 @@ TEST(Translation, ActiveLanguageAnswersAndUnknownKeysAnswerThemselves) {
   EXPECT_EQ(Translate("SIM"), "SIM");
 }
 
+// Where no language answers for a key, TranslateOr shows the built-in text,
+// never the bare key.
+TEST(Translation, TranslateOrFallsBackToTheBuiltInText) {
+  test::TempDir dir;
+  test::WriteFile(dir.file("a.rez"), "Nome=A\nData=01/01/2026\nVersao=1\nRevisao=0\n[Textos]\nSIM=Yes\n");
+  EXPECT_EQ(TranslateOr("SIM", "Sim"), "Sim");  // no component
+  TranslationComponent component({dir.path()});
+  SetTranslationComponent(&component);
+  EXPECT_EQ(TranslateOr("SIM", "Sim"), "Sim");  // no language yet
+  component.LanguageActive("a.rez");
+  EXPECT_EQ(TranslateOr("SIM", "Sim"), "Yes");
+  EXPECT_EQ(TranslateOr("NAO", "Não"), "Não");  // a file older than the key
+  SetTranslationComponent(nullptr);
+}
+
 }  // namespace
 }  // namespace lumen

@@ -125,6 +125,7 @@ TEST_F(CartridgeTest, EraseCommandAsksFirstAndReportsTheOutcome) {
     for (int m : c.shown) expected.push_back(CartridgeMessage(m));
     EXPECT_EQ(script.Texts(), expected);
     EXPECT_EQ(script.shown[0].style.buttons, BoxButtons::YesNo);
+    EXPECT_TRUE(script.shown[0].style.noIsDefault);
     for (std::size_t i = 1; i < script.shown.size(); ++i) EXPECT_EQ(script.shown[i].style.buttons, BoxButtons::Ok);
     EXPECT_EQ(cartridge.writes.size(), c.writes);
     if (c.answer == kResultNo) {

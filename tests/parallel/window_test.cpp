@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -142,17 +143,26 @@ TEST_F(ParallelWindowTest, TheCollectButtonNeedsAnOutputNameAndAnExistingLayout)
   const std::string layout = Settings.ArqPersonal;
   struct Case {
     std::string output, layout;
-    bool collect;
+    const char* reason;  // the key of why the button is grey, or nullptr
   };
   const Case cases[] = {
-      {"", layout, false},
-      {WorkDir + "out.txt", WorkDir + "missing.lsf", false},
-      {WorkDir + "out.txt", layout, true},
+      {"", layout, "INFORME O ARQUIVO DE SAIDA"},
+      {WorkDir + "out.txt", WorkDir + "missing.lsf", "O ARQUIVO DE LAYOUT NÃO EXISTE"},
+      {WorkDir + "out.txt", layout, nullptr},
   };
+  window.show();
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.output + " / " + c.layout);
     window.EdtArquivo->setText(QString::fromStdString(c.output));
     window.EdtPersonalizado->setText(QString::fromStdString(c.layout));
-    EXPECT_EQ(window.btnColetar->isEnabled(), c.collect) << c.output << " / " << c.layout;
+    EXPECT_EQ(window.btnColetar->isEnabled(), c.reason == nullptr);
+    // A grey button says why, beside it and in its tooltip.
+    const QString reason = c.reason ? QString::fromStdString(Translate(c.reason)) : QString();
+    EXPECT_EQ(window.lblAviso->isVisible(), c.reason != nullptr);
+    if (c.reason) {
+      EXPECT_EQ(window.lblAviso->text(), reason);
+      EXPECT_EQ(window.btnColetar->toolTip(), reason);
+    }
   }
 
   // Enter with collecting impossible does nothing.
@@ -172,18 +182,35 @@ TEST_F(ParallelWindowTest, TheCollectButtonNeedsAnOutputNameAndAnExistingLayout)
   EXPECT_TRUE(window.btnColetar->isEnabled());
 }
 
-TEST_F(ParallelWindowTest, ViewOpensTheOutputSettingNotTheTypedName) {
+TEST_F(ParallelWindowTest, ViewOpensTheOutputSettingNotTheTypedNameOrSaysWhyNot) {
   TFrmArquivo& window = Window();
   QString opened;
-  window.openFile = [&](const QString& name) { opened = name; };
+  bool opens = true;
+  window.openFile = [&](const QString& name) {
+    opened = name;
+    return opens;
+  };
   const std::string typed = WorkDir + "typed.txt";
   test::WriteFile(typed, "x\r\n");
   window.EdtArquivo->setText(QString::fromStdString(typed));
   ASSERT_TRUE(window.btnVisualizar->isEnabled());
+  ASSERT_NE(Settings.ArquivoSaida, typed);
 
+  // The setting's file does not exist: said, nothing opened.
+  window.btnVisualizar->click();
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{Translate("ARQUIVO NÃO EXISTE") + "\r" + Settings.ArquivoSaida});
+
+  test::WriteFile(Settings.ArquivoSaida, "x\r\n");
   window.btnVisualizar->click();
   EXPECT_EQ(opened.toStdString(), Settings.ArquivoSaida);
-  EXPECT_NE(Settings.ArquivoSaida, typed);
+  EXPECT_EQ(messages.Texts().size(), 1u);
+
+  // No program to open it: said.
+  opens = false;
+  window.btnVisualizar->click();
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[1], Translate("NÃO FOI POSSÍVEL ABRIR O ARQUIVO") + "\r" + Settings.ArquivoSaida);
 }
 
 TEST_F(ParallelWindowTest, F2OpensOneModalWindowThatFreesItselfOnEscape) {

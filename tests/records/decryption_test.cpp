@@ -164,21 +164,26 @@ TEST(LoadDecryptionKey, FileCases) {
   EXPECT_THROW(LoadDecryptionKey(), RangeError);
 
   Settings.ArquivoT = WorkDir + "none.dat";
+  // The Spanish text goes with the Spanish file name whatever language
+  // answers; the others come from the language in use.
   const struct {
-    const char* language;
+    const char* languageFile;
+    const char* active;
     std::string text;
   } missing[] = {
-      {"ptBrasil.rez", "Arquivo de criptografia não encontrado:\r" + Settings.ArquivoT},
-      {"espan.rez", "Archivo de criptografia no encuentrado:\r" + Settings.ArquivoT},
-      {"eng.rez", "Arquivo de criptografia não encontrado:\r" + Settings.ArquivoT},
+      {"ptBrasil.rez", "ptBrasil.rez", "Arquivo de criptografia não encontrado:\r" + Settings.ArquivoT},
+      {"espan.rez", "espan.rez", "Archivo de criptografia no encuentrado:\r" + Settings.ArquivoT},
+      {"espan.rez", "eng.rez", "Archivo de criptografia no encuentrado:\r" + Settings.ArquivoT},
+      {"eng.rez", "eng.rez", "Decryption file not found:\r" + Settings.ArquivoT},
   };
   for (const auto& c : missing) {
-    Settings.ArquivoIdioma = c.language;
+    Settings.ArquivoIdioma = c.languageFile;
+    env.translator.LanguageActive(c.active);
     try {
       LoadDecryptionKey();
-      ADD_FAILURE() << c.language;
+      ADD_FAILURE() << c.languageFile;
     } catch (const LumenError& e) {
-      EXPECT_EQ(e.what(), c.text) << c.language;
+      EXPECT_EQ(e.what(), c.text) << c.languageFile << " / " << c.active;
     }
   }
 }

@@ -254,6 +254,8 @@ TEST_F(HandOverTest, TheDialogueSaysOneThingAndOffersTheEraseOnlyWhenEveryRecord
     EXPECT_NE(script.shown[0].text.find(c.expected), std::string::npos) << script.shown[0].text;
     EXPECT_EQ(script.shown[0].style.icon, c.icon);
     EXPECT_EQ(script.shown[0].style.buttons == BoxButtons::YesNo, c.question);
+    // The only question is the erase offer: No is its default.
+    EXPECT_EQ(script.shown[0].style.noIsDefault, c.question);
     EXPECT_EQ(outcome.eraseWanted, c.question);
   }
 }

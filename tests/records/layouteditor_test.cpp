@@ -299,11 +299,14 @@ TEST(EditorWindow, OneNonModalInstanceClosedByEscapeAndWithTheMainWindow) {
   WireRecordsActions(actions);
   ASSERT_TRUE(actions.openLayoutEditor);
   QWidget main;
+  main.setGeometry(40, 60, 760, 600);
   main.show();
   actions.openLayoutEditor(&main);
   QPointer<TFConversor> first = FConversor;
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->isVisible());
+  // Placed over the main window by the program (no window manager needed).
+  EXPECT_LE((first->frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 4);
   EXPECT_EQ(first->windowModality(), Qt::NonModal);
   actions.openLayoutEditor(&main);
   EXPECT_EQ(FConversor, first.data());

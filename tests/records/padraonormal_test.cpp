@@ -69,7 +69,7 @@ TEST(ReadPadraoNormalLine, TruncatedGarbageAndOversizedLinesAreRefused) {
     EXPECT_EQ(r.Dia, "00");
     EXPECT_EQ(r.Matricula, "keep");
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, kInvalidSourceText);
+    EXPECT_EQ(messages.shown[0].text, "Arquivo de origem inválido! Deve ser o Padrão Normal.");
   }
 }
 

@@ -329,6 +329,32 @@ TEST_F(ClockListTest, AConfigTxtInTheCurrentFolderTakesTheNewClocksName) {
   EXPECT_TRUE(FileExists(ClockFileName(1)));
 }
 
+// "Coletar" waits for an output name and an existing layout, and says which.
+TEST_F(ClockListTest, TheCollectButtonSaysWhyItWaits) {
+  TfrmColeta dialog;
+  dialog.show();
+  const std::string layout = WorkDir + "layout.lsf";
+  test::CopyShippedLayout(layout);
+  const struct {
+    std::string output, layout;
+    const char* reason;
+  } cases[] = {
+      {"  ", layout, "INFORME O ARQUIVO DE SAIDA"},
+      {WorkDir + "out.txt", WorkDir + "missing.lsf", "O ARQUIVO DE LAYOUT NÃO EXISTE"},
+      {WorkDir + "out.txt", layout, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output + " / " + c.layout);
+    dialog.EdtArquivo->setText(QString::fromStdString(c.output));
+    dialog.EdtPersonalizado->setText(QString::fromStdString(c.layout));
+    EXPECT_EQ(dialog.btnColetar->isEnabled(), c.reason == nullptr);
+    EXPECT_EQ(dialog.lblAviso->isVisible(), c.reason != nullptr);
+    if (c.reason) {
+      EXPECT_EQ(dialog.lblAviso->text().toStdString(), Translate(c.reason));
+    }
+  }
+}
+
 TEST_F(ClockListTest, VisualizarOpensTheOutputFileOrSaysWhyNot) {
   TfrmColeta dialog;
   QString opened;

@@ -44,7 +44,11 @@ TEST_F(SerialWindowTest, CollectionThenTwoYesesEraseTheClock) {
   EXPECT_EQ(StatusSerial, "OK. ");
   ASSERT_EQ(Texts().size(), 3u);
   EXPECT_TRUE(Shown(CartridgeMessage(7, "2")));
-  EXPECT_EQ(messages.shown[0].style.buttons, BoxButtons::YesNo);
+  // Both questions erase the clock on Yes: No is their default.
+  for (int i : {0, 1}) {
+    EXPECT_EQ(messages.shown[i].style.buttons, BoxButtons::YesNo);
+    EXPECT_TRUE(messages.shown[i].style.noIsDefault);
+  }
   EXPECT_TRUE(Shown(CartridgeMessage(1)));
   EXPECT_TRUE(Shown(CartridgeMessage(4)));
   // Collect, check, erase.

@@ -31,6 +31,7 @@ BoxStyle MessageBoxStyle(int kind) {
     case kBoxQuestionCancel: return {BoxIcon::Information, BoxButtons::YesNoCancel, false};
     case kBoxWarning: return {BoxIcon::Warning, BoxButtons::Ok, false};
     case kBoxStop: return {BoxIcon::Stop, BoxButtons::Ok, false};
+    case kBoxQuestionNoFirst: return {BoxIcon::Information, BoxButtons::YesNo, true};
     default: return {BoxIcon::None, BoxButtons::Ok, false};
   }
 }
@@ -40,6 +41,7 @@ BoxStyle NoticeStyle(int kind) {
     case kNoticeQuestion: return {BoxIcon::Information, BoxButtons::YesNo, false};
     case kNoticeWarning: return {BoxIcon::Warning, BoxButtons::Ok, false};
     case kNoticeStop: return {BoxIcon::Stop, BoxButtons::Ok, false};
+    case kNoticeQuestionNoFirst: return {BoxIcon::Information, BoxButtons::YesNo, true};
     default: return {BoxIcon::Information, BoxButtons::Ok, false};
   }
 }

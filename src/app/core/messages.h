@@ -22,12 +22,18 @@ inline constexpr int kBoxQuestionCancel = 4;        // information, Yes/No/Cance
 inline constexpr int kBoxWarning = 5;               // exclamation, OK
 inline constexpr int kBoxStop = 6;                  // stop sign, OK
 inline constexpr int kBoxPlain = -1;                // no icon, OK
+// A question whose Yes destroys data (erases a cartridge or a clock, deletes a
+// file): information, Yes/No with No the default, so a reflexive Return keeps
+// the data. A kind of this program's own, outside the numbers above.
+inline constexpr int kBoxQuestionNoFirst = 11;
 
 // Kinds of ShowNotice(text, kind).
 inline constexpr int kNoticeInformation = 0;  // information, OK
 inline constexpr int kNoticeQuestion = 1;     // information, Yes/No
 inline constexpr int kNoticeWarning = 2;      // exclamation, OK
 inline constexpr int kNoticeStop = 3;         // stop sign, OK
+// As kBoxQuestionNoFirst: information, Yes/No, No the default.
+inline constexpr int kNoticeQuestionNoFirst = 11;
 
 enum class BoxIcon { None, Information, Warning, Stop };
 enum class BoxButtons { Ok, YesNo, YesNoCancel };

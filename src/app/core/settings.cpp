@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "fileutil.h"
 #include "messages.h"
+#include "translation.h"
 
 namespace lumen {
 
@@ -144,12 +145,18 @@ std::string GetSpecialFolder(int folderNumber) {
 void EnsureWorkingDirectories() {
   WorkDir = GetSpecialFolder(5) + Separator() + kWorkFolder + Separator();
   if (!DirectoryExists(WorkDir) && !CreateOneLevel(WorkDir))
-    ShowMessageBox("O sistema não conseguiu criar o diretório", kBoxPlain);
+    ShowMessageBox(TranslateOr(LUMEN_KEY("O SISTEMA NÃO CONSEGUIU CRIAR O DIRETÓRIO"),
+                               "O sistema não conseguiu criar o diretório"),
+                   kBoxPlain);
   const std::string clocks = WorkDir + kClockFolder + Separator();
-  // This text lacks the last "a" of the one above. Users and support notes tell
-  // the two failures apart by it: keep it as it stands.
+  // The Portuguese text lacks the last "a" of the one above. Users and support
+  // notes tell the two failures apart by it: keep it as it stands. (The
+  // settings load before any language, so the built-in text is what shows
+  // at a first start.)
   if (!DirectoryExists(clocks) && !CreateOneLevel(clocks))
-    ShowMessageBox("O sistem não conseguiu criar o diretório", kBoxPlain);
+    ShowMessageBox(TranslateOr(LUMEN_KEY("O SISTEM NÃO CONSEGUIU CRIAR O DIRETÓRIO"),
+                               "O sistem não conseguiu criar o diretório"),
+                   kBoxPlain);
 
   // Shipped layouts are copied once; the user's edits in WorkDir are never replaced.
   std::vector<std::string> seen;
@@ -166,7 +173,10 @@ void EnsureWorkingDirectories() {
       std::error_code cec;
       std::filesystem::copy_file(entry.path(), PathFromUtf8(target),
                                  std::filesystem::copy_options::skip_existing, cec);
-      if (cec || !FileExists(target)) ShowMessageBox("não foi possível copiar o arquivo " + name, kBoxInformation);
+      if (cec || !FileExists(target))
+        ShowMessageBox(TranslateOr(LUMEN_KEY("NÃO FOI POSSÍVEL COPIAR O ARQUIVO"), "não foi possível copiar o arquivo") +
+                           " " + name,
+                       kBoxInformation);
     }
   }
 }
@@ -218,14 +228,14 @@ std::string ChooseFile(int kind) {
   std::string extension;
   switch (kind) {
     case 0:
-      request.filter = "Arquivo de Texto|*.txt";
+      request.filter = TranslateOr(LUMEN_KEY("ARQUIVO DE TEXTO"), "Arquivo de Texto") + "|*.txt";
       request.initialName = Settings.ArquivoSaida;
       request.overwritePrompt = true;
       onCancel = Settings.ArquivoSaida;
       extension = "txt";
       break;
     case 1:
-      request.filter = "LayOut Normal|*.lsf";
+      request.filter = TranslateOr(LUMEN_KEY("LAYOUT NORMAL"), "LayOut Normal") + "|*.lsf";
       request.initialName = Settings.ArqPersonal;
       request.overwritePrompt = true;
       request.mustExist = true;
@@ -233,7 +243,7 @@ std::string ChooseFile(int kind) {
       extension = "lsf";
       break;
     case 2:
-      request.filter = "Arquivo de Descriptografia|*.dat";
+      request.filter = TranslateOr(LUMEN_KEY("ARQUIVO DE DESCRIPTOGRAFIA"), "Arquivo de Descriptografia") + "|*.dat";
       request.overwritePrompt = true;
       request.mustExist = true;
       break;

@@ -33,6 +33,10 @@ std::string Unescape(std::string_view value, int lineNo) {
   return out;
 }
 
+std::string MissingLanguageText() {
+  return TranslateOr(LUMEN_KEY("ARQUIVO DE IDIOMA NÃO ENCONTRADO:"), "Arquivo de idioma não encontrado:");
+}
+
 }  // namespace
 
 LanguageFile ParseLanguageFile(std::string_view content) {
@@ -83,7 +87,7 @@ LanguageFile ParseLanguageFile(std::string_view content) {
 
 LanguageFile LoadLanguageFile(const std::string& fileName) {
   if (CheckRegularFile(fileName, kMaxLanguageFileSize) == FileProblem::Missing)
-    throw LumenError("Arquivo de idioma não encontrado: " + fileName);
+    throw LumenError(MissingLanguageText() + " " + fileName);
   return ParseLanguageFile(ReadRegularFileText(fileName, kMaxLanguageFileSize));
 }
 
@@ -106,7 +110,7 @@ const LanguageFile& TranslationComponent::Load(const std::string& fileName) {
   auto it = cache_.find(bare);
   if (it != cache_.end()) return it->second;
   const std::string path = FindFile(bare);
-  if (path.empty()) throw LumenError("Arquivo de idioma não encontrado: " + bare);
+  if (path.empty()) throw LumenError(MissingLanguageText() + " " + bare);
   return cache_.emplace(bare, LoadLanguageFile(path)).first->second;
 }
 
@@ -140,6 +144,11 @@ std::string Translate(const std::string& key) {
   if (key.empty()) return {};
   if (!gComponent) return key;
   return gComponent->ReturnString(key);
+}
+
+std::string TranslateOr(const std::string& key, const std::string& builtIn) {
+  const std::string text = Translate(key);
+  return text.empty() || text == key ? builtIn : text;
 }
 
 std::string FillPlaceholder(std::string text, const std::string& value) {

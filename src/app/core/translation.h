@@ -70,6 +70,12 @@ TranslationComponent* Translator();
 // key itself is returned, so a message is never lost.
 std::string Translate(const std::string& key);
 
+// The display text of a key, or `builtIn` (its Portuguese text) where no
+// language answers for the key: before the language is loaded (the working
+// folder is made first), with the language file missing, or from a copy of a
+// language file older than the key. Write the key as LUMEN_KEY("...").
+std::string TranslateOr(const std::string& key, const std::string& builtIn);
+
 // The text with its first "%s" replaced by `value` (translated texts carry a
 // count or a name that way); a text without "%s" comes back unchanged.
 std::string FillPlaceholder(std::string text, const std::string& value);

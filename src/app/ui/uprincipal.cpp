@@ -6,10 +6,12 @@
 #include <QDate>
 #include <QEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -28,6 +30,8 @@
 #include "app/core/translation.h"
 #include "app/platform/environment.h"
 #include "clickablelabel.h"
+#include "mnemonics.h"
+#include "qttranslations.h"
 
 namespace lumen {
 namespace {
@@ -62,6 +66,34 @@ ClickableLabel* Flag(const QString& image, int tag, QWidget* parent) {
   return l;
 }
 
+// The flag of a language file: 0 Portuguese, 1 Spanish, 2 English, -1 another.
+int FlagOf(const std::string& languageFile) {
+  const std::string bare = FileNamePart(languageFile);
+  if (bare == "ptBrasil.rez") return 0;
+  if (bare == "espan.rez") return 1;
+  if (bare == "eng.rez") return 2;
+  return -1;
+}
+
+// The logo is a picture without words; its subtitle is drawn on it in the
+// language in use, where the picture's design left room for it.
+QPixmap LogoWithSubtitle(const QString& subtitle) {
+  QPixmap logo(QStringLiteral(":/images/logo.png"));
+  if (logo.isNull() || subtitle.isEmpty()) return logo;
+  const QRect room(203, 172, logo.width() - 203 - 12, 28);
+  QPainter painter(&logo);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  QFont font = QGuiApplication::font();
+  int size = 18;
+  font.setPixelSize(size);
+  // A longer text is drawn smaller rather than cut.
+  while (size > 9 && QFontMetrics(font).horizontalAdvance(subtitle) > room.width()) font.setPixelSize(--size);
+  painter.setFont(font);
+  painter.setPen(QColor(0x4A, 0x5A, 0x70));
+  painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, subtitle);
+  return logo;
+}
+
 void CopyWhenMissing(const std::string& bareName) {
   const std::string target = WorkDir + bareName;
   if (FileExists(target)) return;
@@ -77,7 +109,7 @@ void CopyWhenMissing(const std::string& bareName) {
 void SetUsbWindowStopper(std::function<void()> stopper) { gUsbStopper = std::move(stopper); }
 
 void ShowGeneralError(const std::string& message) {
-  ShowMessageBox("Erro: " + message, kBoxStop);
+  ShowMessageBox(TranslateOr(LUMEN_KEY("ERRO:"), "Erro:") + " " + message, kBoxStop);
   if (gUsbStopper) {
     Delay(500);
     gUsbStopper();
@@ -96,7 +128,9 @@ TFrmCerto::~TFrmCerto() { qApp->removeEventFilter(this); }
 
 void TFrmCerto::BuildComponents() {
   setObjectName(QStringLiteral("FrmCerto"));
-  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+  // A fixed size: title, system menu, minimise and close only (the
+  // customising hint keeps the window system from adding a maximise button).
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(570, 429);
 
@@ -212,7 +246,7 @@ void TFrmCerto::BuildComponents() {
   auto* pl = new QVBoxLayout(PnlFundo);
   pl->setContentsMargins(0, 0, 0, 0);
   ImgTarko = new QLabel(PnlFundo);
-  ImgTarko->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
+  ImgTarko->setPixmap(LogoWithSubtitle(QStringLiteral("Coleta de registros de ponto")));
   ImgTarko->setScaledContents(true);
   ImgTarko->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   lbMLumen = new QLabel(PnlFundo);
@@ -228,6 +262,7 @@ void TFrmCerto::BuildComponents() {
   setCentralWidget(central);
 
   StatusBar = new QStatusBar(this);
+  StatusBar->setSizeGripEnabled(false);  // the window's size is fixed
   auto* panel = new QLabel(StatusBar);
   panel->setFixedWidth(50);
   panel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -267,6 +302,23 @@ void TFrmCerto::BuildComponents() {
 
   // Key preview: F2/F3/F4 act from anywhere in the window.
   qApp->installEventFilter(this);
+  AssignMnemonics(this);
+  CentreOnScreen();
+}
+
+void TFrmCerto::CentreOnScreen() {
+  // The program places itself: without a window manager (or with one that
+  // leaves placement to the program) the window would open at 0,0.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  move(available.x() + (available.width() - width()) / 2, available.y() + (available.height() - height()) / 2);
+}
+
+void TFrmCerto::MarkActiveLanguage() {
+  const int active = FlagOf(Settings.ArquivoIdioma);
+  ClickableLabel* flags[] = {imgBrasil, imgEspanha, imgEng};
+  for (int i = 0; i < 3; ++i) flags[i]->setMarked(i == active);
 }
 
 void TFrmCerto::FormCreate(const std::function<bool(const QStringList&)>& handleCommandLine) {
@@ -291,14 +343,20 @@ void TFrmCerto::FormCreate(const std::function<bool(const QStringList&)>& handle
     if (administrator_) RegisterTranslationServer();
     TranslationComponent& translator = CreateTranslationComponent();
 
-    if (!languageMissing) translator.LanguageActive(language);
+    if (!languageMissing) {
+      translator.LanguageActive(language);
+      InstallQtTranslations(language);
+    }
     if (handleCommandLine && handleCommandLine(commandLine_)) RequestTerminate();
     if (languageMissing) {
-      ShowMessageBox("Faltando Arquivo de Idiomas Padrão! O Aplicativo será finalizado!", kBoxInformation);
+      ShowMessageBox(TranslateOr(LUMEN_KEY("FALTANDO ARQUIVO DE IDIOMAS PADRÃO! O APLICATIVO SERÁ FINALIZADO!"),
+                                 "Faltando Arquivo de Idiomas Padrão! O Aplicativo será finalizado!"),
+                     kBoxInformation);
       RequestTerminate();
       return;
     }
     ShowLanguageName(language);
+    MarkActiveLanguage();
     translator.CreateEnabled(1);
 
     sbtnSafeRemoval->setVisible(version >= 8);
@@ -365,7 +423,12 @@ void TFrmCerto::ApplyTranslations() {
   pgModos->setTabText(4, Tr("DESCRIPTOGRAFIA"));
   chkDescriptografia->setText(Tr("ATIVARDESCRIPTOGRAFIAT"));
   rgrpPorta->setTitle(Tr("PORTA PARALELA"));
-  for (ClickableLabel* flag : {imgEspanha, imgBrasil, imgEng}) flag->setToolTip(Tr("ALTERAR IDIOMA"));
+  for (ClickableLabel* flag : {imgEspanha, imgBrasil, imgEng}) {
+    flag->setToolTip(Tr("ALTERAR IDIOMA"));
+    flag->setAccessibleName(Tr("ALTERAR IDIOMA"));
+  }
+  ImgTarko->setPixmap(LogoWithSubtitle(Tr("COLETA DE REGISTROS DE PONTO")));
+  AssignMnemonics(this);
 }
 
 void TFrmCerto::imgBrasilClick(int tag) {
@@ -376,6 +439,8 @@ void TFrmCerto::imgBrasilClick(int tag) {
   flags[tag]->raise();
   ShowLanguageName(Settings.ArquivoIdioma);
   if (TranslationComponent* translator = Translator()) translator->LanguageActive(Settings.ArquivoIdioma);
+  InstallQtTranslations(Settings.ArquivoIdioma);
+  MarkActiveLanguage();
   SaveSettings();
   ApplyTranslations();
 }
@@ -419,10 +484,10 @@ void TFrmCerto::bbtnBufTClick() {
 void TFrmCerto::TabSheet2Show() {
   const std::uint16_t version = WindowsVersionCode();
   if (version >= 1 && version <= 4)
-    ShowMessageBox(
-        "O Modo USB não é suportado neste sistema operacional. Para habilitar o modo USB utilize "
-        "Windows 98 Segunda Edição ou Superior.",
-        kBoxInformation);
+    ShowMessageBox(TranslateOr(LUMEN_KEY("O MODO USB NÃO É SUPORTADO NESTE SISTEMA OPERACIONAL"),
+                               "O Modo USB não é suportado neste sistema operacional. Para habilitar o modo USB "
+                               "utilize Windows 98 Segunda Edição ou Superior."),
+                   kBoxInformation);
 }
 
 void TFrmCerto::SaveSettings() { SyncSettings(true); }

@@ -86,6 +86,9 @@ class TFrmCerto : public QMainWindow {
 
  private:
   void BuildComponents();
+  void CentreOnScreen();
+  // Frames the flag of the language in use.
+  void MarkActiveLanguage();
   void FormCreate(const std::function<bool(const QStringList&)>& handleCommandLine);
   void ShowLanguageName(const std::string& fileName);
   void SaveSettings();

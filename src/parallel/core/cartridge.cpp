@@ -52,7 +52,9 @@ EraseOutcome EraseCartridgeReporting(std::uint16_t port) {
 }
 
 EraseOutcome LimparCartucho() {
-  if (ShowMessageBox(CartridgeMessage(kMsgConfirmErase), kBoxQuestion) != kResultYes) return EraseOutcome::Declined;
+  // No is the default button: a hasty Return keeps the records.
+  if (ShowMessageBox(CartridgeMessage(kMsgConfirmErase), kBoxQuestionNoFirst) != kResultYes)
+    return EraseOutcome::Declined;
   return EraseCartridgeReporting(Settings.PortaParalela);
 }
 

@@ -1,20 +1,21 @@
 #include "parallel/ui/uarquivo.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/core/fileutil.h"
 #include "app/core/settings.h"
 #include "app/core/translation.h"
+#include "app/ui/mnemonics.h"
+#include "app/ui/outputfile.h"
 #include "parallel/core/collection.h"
 
 namespace lumen {
@@ -43,7 +44,7 @@ void SetBusyCursor(bool busy) {
 }  // namespace
 
 TFrmArquivo::TFrmArquivo(QWidget* parent) : QDialog(parent) {
-  openFile = [](const QString& fileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); };
+  openFile = OpenWithSystem;
   BuildComponents();
   FormCreate();
 }
@@ -92,6 +93,16 @@ void TFrmArquivo::BuildComponents() {
   for (QPushButton* button : {btnVisualizar, btnCancelar, btnColetar}) button->setAutoDefault(false);
   btnColetar->setDefault(true);
 
+  lblAviso = new QLabel(this);
+  lblAviso->setWordWrap(true);
+  lblAviso->setStyleSheet(QStringLiteral("color: #b00000;"));
+  // The room stays when there is nothing to say, so the buttons never move.
+  QSizePolicy keepRoom = lblAviso->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  lblAviso->setSizePolicy(keepRoom);
+  lblAviso->setMinimumHeight(2 * lblAviso->fontMetrics().lineSpacing());
+  lblAviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnVisualizar);
   buttons->addStretch(1);
@@ -100,6 +111,7 @@ void TFrmArquivo::BuildComponents() {
 
   layout->addWidget(grpArqSaida);
   layout->addWidget(grpLayout);
+  layout->addWidget(lblAviso);
   layout->addLayout(buttons);
   setFixedSize(sizeHint().expandedTo(QSize(306, 122)));
 
@@ -138,10 +150,18 @@ void TFrmArquivo::ApplyWindowTranslations() {
   btnCancelar->setText(Tr("CANCELAR"));
   btnColetar->setText(Tr("COLETAR"));
   btnColetar->setToolTip(Tr("COLETAR DADOS DO CARTUCHO"));
+  AssignMnemonics(this, {btnColetar});
+  // The window fits its captions in every language.
+  setFixedSize(sizeHint().expandedTo(QSize(306, 122)));
 }
 
 void TFrmArquivo::UpdateButtons() {
-  btnColetar->setEnabled(!EdtArquivo->text().isEmpty() && FileExists(Text(EdtPersonalizado)));
+  const QString reason = CollectBlockedReason(EdtArquivo->text(), Text(EdtPersonalizado));
+  btnColetar->setEnabled(reason.isEmpty());
+  // A grey button says why, next to it and over it.
+  lblAviso->setText(reason);
+  lblAviso->setVisible(!reason.isEmpty());
+  btnColetar->setToolTip(reason.isEmpty() ? Tr("COLETAR DADOS DO CARTUCHO") : reason);
   btnVisualizar->setEnabled(FileExists(Text(EdtArquivo)));
 }
 
@@ -170,7 +190,7 @@ void TFrmArquivo::btnColetarClick() {
 void TFrmArquivo::btnVisualizarClick() {
   // The setting, not the edit: a typed name becomes the setting only when a
   // collection starts or the file is chosen through the browse button.
-  if (openFile) openFile(QString::fromStdString(Settings.ArquivoSaida));
+  ViewOutputFile(Settings.ArquivoSaida, openFile);
 }
 
 void TFrmArquivo::btnCancelarClick() { close(); }

@@ -6,6 +6,7 @@
 
 class QGroupBox;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -28,8 +29,9 @@ class TFrmArquivo : public QDialog {
   void btnVisualizarClick();
   void btnCancelarClick();
 
-  // Opens a file with its associated program; tests replace it.
-  std::function<void(const QString& fileName)> openFile;
+  // Opens a file with its associated program; false when the system could
+  // not. Tests replace it.
+  std::function<bool(const QString& fileName)> openFile;
 
   QGroupBox* grpArqSaida = nullptr;
   QLineEdit* EdtArquivo = nullptr;
@@ -40,6 +42,8 @@ class TFrmArquivo : public QDialog {
   QPushButton* btnVisualizar = nullptr;
   QPushButton* btnCancelar = nullptr;
   QPushButton* btnColetar = nullptr;
+  // Why "Coletar" is grey, shown under the two files.
+  QLabel* lblAviso = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

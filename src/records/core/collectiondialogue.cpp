@@ -120,7 +120,8 @@ DialogueOutcome RunCollectionDialogue(const CollectionResult& result, MessageFor
     return outcome;
   }
   const std::string offer = CartridgeMessage(kMsgCollectedEraseOffer, std::to_string(result.Counted()));
-  outcome.eraseWanted = Show(Part(offer, form), form, kNoticeQuestion, kBoxQuestion) == kResultYes;
+  // Yes erases the device: No is the default button.
+  outcome.eraseWanted = Show(Part(offer, form), form, kNoticeQuestionNoFirst, kBoxQuestionNoFirst) == kResultYes;
   return outcome;
 }
 

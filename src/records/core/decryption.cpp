@@ -5,6 +5,7 @@
 #include "app/core/errors.h"
 #include "app/core/fileutil.h"
 #include "app/core/settings.h"
+#include "app/core/translation.h"
 
 namespace lumen {
 
@@ -27,8 +28,13 @@ DecryptionKey LoadDecryptionKey() { return LoadDecryptionKey(Settings.ArquivoT, 
 
 DecryptionKey LoadDecryptionKey(const std::string& name, const std::string& languageFile) {
   if (CheckRegularFile(name, kMaxDecryptionFileSize) == FileProblem::Missing) {
+    // The Spanish text goes with the Spanish language file whatever language
+    // answers (and is kept as users know it); the others come from the
+    // language in use.
     if (languageFile == "espan.rez") throw LumenError("Archivo de criptografia no encuentrado:\r" + name);
-    throw LumenError("Arquivo de criptografia não encontrado:\r" + name);
+    throw LumenError(TranslateOr(LUMEN_KEY("ARQUIVO DE CRIPTOGRAFIA NÃO ENCONTRADO:"),
+                                 "Arquivo de criptografia não encontrado:") +
+                     "\r" + name);
   }
   RegularFileReader file(name, kMaxDecryptionFileSize);
   std::array<std::uint8_t, kDecryptionFileSize> bytes{};

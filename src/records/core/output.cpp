@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "app/core/fileutil.h"
 #include "app/core/messages.h"
 #include "app/core/textcodec.h"
+#include "app/core/translation.h"
 
 namespace lumen {
 namespace {
@@ -18,19 +20,27 @@ void EnsureDirectoryOf(const std::string& fileName) {
   std::filesystem::create_directories(PathFromUtf8(dir), ec);  // a failure shows when the file opens
 }
 
+// The text around the file name: before and after its "%s".
+std::pair<std::string, std::string> UnavailableParts() {
+  const std::string text =
+      TranslateOr(LUMEN_KEY("O ARQUIVO %s ESTÁ INDISPONÍVEL"),
+                  "O Arquivo %s está indisponível\rOu você não tem permissão para gravar neste diretório");
+  const auto at = text.find("%s");
+  if (at == std::string::npos) return {text + " ", std::string()};
+  return {text.substr(0, at), text.substr(at + 2)};
+}
+
 }  // namespace
 
-// The fixed text around the file name.
-constexpr const char* kUnavailableBefore = "O Arquivo ";
-constexpr const char* kUnavailableAfter = " está indisponível\rOu você não tem permissão para gravar neste diretório";
-
 std::string OutputUnavailableText(const std::string& fileName) {
-  return kUnavailableBefore + fileName + kUnavailableAfter;
+  const auto [before, after] = UnavailableParts();
+  return before + fileName + after;
 }
 
 void ShowOutputUnavailable(const std::string& fileName) {
-  ShowNoticeAsIs(BreakNoticeText(kUnavailableBefore) + fileName + BreakNoticeText(kUnavailableAfter),
-                 kNoticeInformation);
+  // The name is shown whole: only the text around it breaks at its dots.
+  const auto [before, after] = UnavailableParts();
+  ShowNoticeAsIs(BreakNoticeText(before) + fileName + BreakNoticeText(after), kNoticeInformation);
 }
 
 bool AppendOutputLine(const std::string& fileName, const std::string& line) {

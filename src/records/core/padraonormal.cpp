@@ -7,6 +7,7 @@
 #include "app/core/errors.h"
 #include "app/core/fileutil.h"
 #include "app/core/messages.h"
+#include "app/core/translation.h"
 #include "conversion.h"
 #include "texthelpers.h"
 
@@ -119,13 +120,18 @@ constexpr int kProgressLines = 256;
 
 }  // namespace
 
+std::string InvalidSourceText() {
+  return TranslateOr(LUMEN_KEY("ARQUIVO DE ORIGEM INVÁLIDO! DEVE SER O PADRÃO NORMAL."),
+                     "Arquivo de origem inválido! Deve ser o Padrão Normal.");
+}
+
 bool ReadPadraoNormalLine(const std::string& line, TRegistros& record) {
   TRegistros parsed = record;
   if (ParseLine(line, parsed)) {
     record = std::move(parsed);
     return true;
   }
-  ShowMessageBox(kInvalidSourceText, kBoxInformation);
+  ShowMessageBox(InvalidSourceText(), kBoxInformation);
   record.Dia = "00";
   return false;
 }

@@ -15,14 +15,15 @@ namespace lumen {
 // Lines longer than this are not "Padrão Normal" lines (those are 35 columns).
 inline constexpr std::size_t kMaxPadraoNormalLine = 1024;
 
-// The message shown for a line that is not a "Padrão Normal" line.
-inline constexpr const char* kInvalidSourceText = "Arquivo de origem inválido! Deve ser o Padrão Normal.";
+// The message shown for a line that is not a "Padrão Normal" line, in the
+// language in use.
+std::string InvalidSourceText();
 
 // Fills the date, time and badge of `record` from one line (CR LF removed).
 // When the line carries a clock number and "E"/"S" in columns 33-35, those
 // set NumRelogio and Acesso; otherwise Acesso comes from the first two
 // characters read as hexadecimal and NumRelogio is left as it was. A line that
-// cannot be read shows kInvalidSourceText and sets Dia to "00". Returns
+// cannot be read shows InvalidSourceText() and sets Dia to "00". Returns
 // whether the line was read.
 bool ReadPadraoNormalLine(const std::string& line, TRegistros& record);
 

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QShortcut>
@@ -37,6 +38,7 @@
 #include "app/core/messages.h"
 #include "app/core/textcodec.h"
 #include "app/core/translation.h"
+#include "app/ui/mnemonics.h"
 #include "records/core/layoutedit.h"
 #include "records/core/padraonormal.h"
 #include "records/ui/uselconversao.h"
@@ -392,6 +394,10 @@ void TFConversor::ApplyWindowTranslations() {
   mInicialiarItens->setText(Tr("INICIALIZAR ITENS"));
   mInicializarItemSelecionado->setText(Tr("INICIALIZAR ITEM SELECIONADO"));
   mOtimizarAjuste->setText(Tr("OTIMIZAR AJUSTE"));
+  for (QSpinBox* position : {EPosicao, SEdtPos}) position->setToolTip(Tr("ZERO PARA NÃO MOSTRAR O ITEM"));
+  if (!currentFile_.empty())
+    setWindowTitle(Tr("CONVERSOR") + QStringLiteral(" - ") + QString::fromStdString(FileNamePart(currentFile_)));
+  AssignMnemonics(this);
 }
 
 bool TFConversor::Modified() const { return LayoutText(layout_) != savedText_; }
@@ -589,14 +595,14 @@ void TFConversor::mInicializarItemSelecionadoClick() {
 
 void TFConversor::SetCurrentFile(const std::string& fileName) {
   currentFile_ = fileName;
-  setWindowTitle(QStringLiteral("Conversor - ") + QString::fromStdString(FileNamePart(fileName)));
+  setWindowTitle(Tr("CONVERSOR") + QStringLiteral(" - ") + QString::fromStdString(FileNamePart(fileName)));
 }
 
 void TFConversor::mAbrirClick() {
   StoreGrid();
   FileDialogRequest request;
-  request.title = "Abrir um arquivo de Lay Out";
-  request.filter = "LayOut Normal|*.lsf";
+  request.title = Translate("ABRIR UM ARQUIVO DE LAY OUT");
+  request.filter = Translate("LAYOUT NORMAL") + "|*.lsf";
   request.defaultExt = "lsf";
   request.initialDir = CurrentDirectory();
   request.mustExist = true;
@@ -625,8 +631,8 @@ bool TFConversor::SaveTo(bool askName, bool saveAs) {
   if (askName || fileName.empty()) {
     FileDialogRequest request;
     request.save = true;
-    request.title = saveAs ? "Salvar arquivo de Lay Out como" : "Salvar arquivo de Lay Out";
-    request.filter = "LayOut Normal|*.lsf";
+    request.title = saveAs ? Translate("SALVAR ARQUIVO DE LAY OUT COMO") : Translate("SALVAR ARQUIVO DE LAY OUT");
+    request.filter = Translate("LAYOUT NORMAL") + "|*.lsf";
     request.defaultExt = "lsf";
     request.initialDir = CurrentDirectory();
     request.overwritePrompt = true;
@@ -675,7 +681,7 @@ void TFConversor::ConvertFile(const std::string& source, const std::string& dest
   centralWidget()->setEnabled(false);
   menuBar()->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  stbTexto->setText(QStringLiteral("Convertendo arquivo ..."));
+  stbTexto->setText(Tr("CONVERTENDO ARQUIVO ..."));
   pgrConversao->setValue(0);
   pgrConversao->show();
   const auto finish = [this] {
@@ -790,6 +796,18 @@ void LayOutdeArquivo(QWidget* mainWindow) {
   if (!FConversor) {
     FConversor = new TFConversor(mainWindow);
     FConversor->setAttribute(Qt::WA_DeleteOnClose);
+    // Placed over the main window by the program itself: without a window
+    // manager a new window would open in the screen's corner.
+    if (mainWindow) {
+      QRect place = FConversor->rect();
+      place.moveCenter(mainWindow->frameGeometry().center());
+      if (const QScreen* screen = mainWindow->screen()) {
+        const QRect available = screen->availableGeometry();
+        place.moveLeft(std::clamp(place.left(), available.left(), std::max(available.left(), available.right() - place.width())));
+        place.moveTop(std::clamp(place.top(), available.top(), std::max(available.top(), available.bottom() - place.height())));
+      }
+      FConversor->move(place.topLeft());
+    }
   }
   FConversor->show();
   FConversor->raise();

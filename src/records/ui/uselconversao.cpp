@@ -11,6 +11,7 @@
 #include "app/core/messages.h"
 #include "app/core/settings.h"
 #include "app/core/translation.h"
+#include "app/ui/mnemonics.h"
 
 namespace lumen {
 namespace {
@@ -87,6 +88,7 @@ void TfrmSelConversao::ApplyWindowTranslations() {
   grpDestino->setTitle(Tr("SALVAR COMO"));
   btnOk->setText(Tr("CONVERTER"));
   btnCancelar->setText(Tr("CANCELAR"));
+  AssignMnemonics(this, {btnOk});
 }
 
 std::string TfrmSelConversao::Source() const { return eOrigem->text().toStdString(); }
@@ -107,8 +109,8 @@ void TfrmSelConversao::btnOrigemClick() { eOrigem->setText(QString::fromStdStrin
 void TfrmSelConversao::btnDestinoClick() {
   FileDialogRequest request;
   request.save = true;
-  request.title = "Salvar arquivo convertido como";
-  request.filter = "Arquivo Texto (*.txt)|*.txt";
+  request.title = Translate("SALVAR ARQUIVO CONVERTIDO COMO");
+  request.filter = Translate("ARQUIVO TEXTO") + " (*.txt)|*.txt";
   request.initialDir = WorkDir;
   // The lines are appended to an existing file, never written over it.
   request.overwritePrompt = false;

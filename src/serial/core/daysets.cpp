@@ -112,7 +112,8 @@ std::string JoinEntryNumbers(const std::vector<int>& entries) {
 
 std::string ZeroDurationQuestion(const std::vector<int>& entries) {
   if (entries.empty()) return {};
-  // Fixed texts: not looked up through the language files.
+  // Fixed texts, the same in every language: deliberately not looked up
+  // through the language files (clock installers know them by these words).
   const std::string question =
       entries.size() == 1
           ? "O Horário de Sirene %s está com o tempo de acionamento zerado. Deseja continuar?"

@@ -59,6 +59,7 @@ void SerialExchange::EnviaPacote(const Bytes& frame) {
     ok = link_->Flush(timing.writeTimeoutMs + WireTimeMs(kClockLine, size));
     disconnect(progress);
   }
+  // A fixed text in every language, deliberately without a key.
   if (!ok || link_->LastError() != LinkError::None) Messages().Show("erro!", BoxStyle{});
   Progress(0, size);
 }

@@ -20,7 +20,8 @@ void Collect(SerialExchange& ex, SerialFlags& flags, SerialRunReport& report) {
 
 void Erase(SerialExchange& ex, SerialRunReport& report) {
   report.eraseAsked = true;
-  if (ShowNotice(CartridgeMessage(kMsgConfirmErase), kNoticeQuestion) != kResultYes) return;
+  // No is the default button: a hasty Return keeps the clock's records.
+  if (ShowNotice(CartridgeMessage(kMsgConfirmErase), kNoticeQuestionNoFirst) != kResultYes) return;
   ex.TestaComunicacao();
   if (!StatusIsOk()) {
     ShowNotice(StatusSerial, kNoticeInformation);

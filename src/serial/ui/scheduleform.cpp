@@ -19,6 +19,7 @@
 #include "app/core/messages.h"
 #include "app/core/settings.h"
 #include "app/core/translation.h"
+#include "app/ui/mnemonics.h"
 #include "serial/core/clockfile.h"
 #include "serial/core/status.h"
 #include "serial/ui/clockwindows.h"
@@ -158,6 +159,7 @@ void TScheduleForm::TranslateCommon(const char* titleKey, const char* tablesKey,
   btnRecebe->setText(Tr("RECEBE"));
   btnEnvia->setText(Tr("ENVIA"));
   btnCancela->setText(Tr("CANCELAR"));
+  AssignMnemonics(this, {btnEnvia, btnRecebe});
 }
 
 QComboBox* TScheduleForm::DaySetList() const { return cbxDiasSemana[static_cast<int>(language_)]; }

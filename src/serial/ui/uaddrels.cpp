@@ -13,6 +13,7 @@
 #include "app/core/errors.h"
 #include "app/core/messages.h"
 #include "app/core/translation.h"
+#include "app/ui/mnemonics.h"
 #include "app/device/portnames.h"
 #include "serial/core/clockfile.h"
 
@@ -100,6 +101,7 @@ void TfrmAddRels::ApplyWindowTranslations() {
   Label3->setText(Tr("DESCRIÇÃO"));
   btnCancelar->setText(Tr("CANCELAR"));
   btnAdicionar->setText(Tr("ADICIONAR"));
+  AssignMnemonics(this, {btnAdicionar});
 }
 
 void TfrmAddRels::FormCreate() {

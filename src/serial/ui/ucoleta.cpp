@@ -1,20 +1,21 @@
 #include "serial/ui/ucoleta.h"
 
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/core/fileutil.h"
 #include "app/core/messages.h"
 #include "app/core/settings.h"
 #include "app/core/translation.h"
+#include "app/ui/mnemonics.h"
+#include "app/ui/outputfile.h"
 #include "serial/ui/userial.h"
 
 namespace lumen {
@@ -37,7 +38,7 @@ QToolButton* BrowseButton(int tag, QWidget* parent) {
 }  // namespace
 
 TfrmColeta::TfrmColeta(QWidget* parent) : QDialog(parent) {
-  openFile = [](const QString& fileName) { return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); };
+  openFile = OpenWithSystem;
   BuildComponents();
   ApplyWindowTranslations();
 }
@@ -77,6 +78,16 @@ void TfrmColeta::BuildComponents() {
   btnColetar = new QPushButton(this);
   for (QPushButton* button : {btnVisualisar, btnCancelar, btnColetar}) button->setAutoDefault(false);
   btnColetar->setDefault(true);
+  lblAviso = new QLabel(this);
+  lblAviso->setWordWrap(true);
+  lblAviso->setStyleSheet(QStringLiteral("color: #b00000;"));
+  // The room stays when there is nothing to say, so the buttons never move.
+  QSizePolicy keepRoom = lblAviso->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  lblAviso->setSizePolicy(keepRoom);
+  lblAviso->setMinimumHeight(2 * lblAviso->fontMetrics().lineSpacing());
+  lblAviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnVisualisar);
   buttons->addStretch(1);
@@ -85,6 +96,7 @@ void TfrmColeta::BuildComponents() {
 
   layout->addWidget(grpArqSaida);
   layout->addWidget(grpLayout);
+  layout->addWidget(lblAviso);
   layout->addLayout(buttons);
   setMinimumWidth(520);
 
@@ -104,6 +116,7 @@ void TfrmColeta::ApplyWindowTranslations() {
   btnVisualisar->setText(Tr("VISUALIZAR"));
   grpArqSaida->setTitle(Tr("ESPECIFIQUE ONDE SERA GRAVADO O ARQUIVO"));
   grpLayout->setTitle(Tr("PERSONALIZAR CONFORME"));
+  AssignMnemonics(this, {btnColetar});
 }
 
 void TfrmColeta::showEvent(QShowEvent* event) {
@@ -119,7 +132,12 @@ void TfrmColeta::showEvent(QShowEvent* event) {
 // A collection without an output name or a layout would read the clock and
 // convert nothing: the button waits for both.
 void TfrmColeta::UpdateButtons() {
-  btnColetar->setEnabled(!EdtArquivo->text().trimmed().isEmpty() && FileExists(Text(EdtPersonalizado)));
+  const QString reason = CollectBlockedReason(EdtArquivo->text().trimmed(), Text(EdtPersonalizado));
+  btnColetar->setEnabled(reason.isEmpty());
+  // A grey button says why, next to it and over it.
+  lblAviso->setText(reason);
+  lblAviso->setVisible(!reason.isEmpty());
+  btnColetar->setToolTip(reason);
 }
 
 void TfrmColeta::bbtnArqClick(int tag) {
@@ -142,13 +160,7 @@ void TfrmColeta::btnColetarClick() {
 void TfrmColeta::btnVisualisarClick() {
   // The setting, not the edit: a typed name becomes the setting when a
   // collection starts or the file is chosen through the browse button.
-  const std::string& name = Settings.ArquivoSaida;
-  if (!FileExists(name)) {
-    ShowMessageBox(Translate("ARQUIVO NÃO EXISTE") + "\r" + name, 0);
-    return;
-  }
-  if (!openFile || !openFile(QString::fromStdString(name)))
-    ShowMessageBox(Translate("NÃO FOI POSSÍVEL ABRIR O ARQUIVO") + "\r" + name, 0);
+  ViewOutputFile(Settings.ArquivoSaida, openFile);
 }
 
 void TfrmColeta::btnCancelarClick() { close(); }

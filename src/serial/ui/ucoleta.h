@@ -8,6 +8,7 @@
 #include <string>
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -47,6 +48,8 @@ class TfrmColeta : public QDialog {
   QPushButton* btnColetar = nullptr;
   QPushButton* btnVisualisar = nullptr;
   QPushButton* btnCancelar = nullptr;
+  // Why "Coletar" is grey, shown under the two files.
+  QLabel* lblAviso = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -13,6 +13,7 @@
 
 #include "app/core/messages.h"
 #include "app/core/translation.h"
+#include "app/ui/mnemonics.h"
 #include "serial/ui/clockwindows.h"
 #include "serial/ui/userial.h"
 
@@ -131,6 +132,7 @@ void TfrmDataHoraSerial::ApplyWindowTranslations() {
   for (QLabel* label : {Label5, Label6}) label->setText(Tr("DE"));
   for (QLabel* label : {Label9, Label10}) label->setText(Tr("ATE"));
   for (QLabel* label : {Label7, Label8}) label->setText(Tr("HORAS"));
+  AssignMnemonics(this, {btnEnviaDataHora, btnRecebeDataHora});
 }
 
 // Every showing starts from the PC's present time, never from a clock's; a

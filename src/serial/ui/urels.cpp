@@ -18,6 +18,7 @@
 #include "app/core/errors.h"
 #include "app/core/messages.h"
 #include "app/core/translation.h"
+#include "app/ui/mnemonics.h"
 #include "serial/core/clockfile.h"
 #include "serial/ui/uaddrels.h"
 #include "serial/ui/ucoleta.h"
@@ -31,8 +32,8 @@ namespace {
 
 QString Tr(const char* key) { return QString::fromStdString(Translate(key)); }
 
-// The text of the status bar when a clock file stays; a fixed text, as the
-// other tools show it.
+// The text of the status bar when a clock file stays: a fixed text in every
+// language, as the other tools show it, deliberately without a key.
 constexpr const char* kDeleteFailed = "Não foi possível excluir o relógio";
 
 constexpr int kFileNumberRole = Qt::UserRole;
@@ -177,6 +178,7 @@ void TfrmRels::ApplyWindowTranslations() {
   miHorarioOperacao->setText(Tr("HORARIOS DE OPERACAO") + more);
   miHorarioSirene->setText(Tr("HORARIOS DE SIRENE") + more);
   miDelete->setText(Tr("DELETETAR RELOGIO"));
+  AssignMnemonics(this);
 }
 
 QListWidgetItem* TfrmRels::SelectedItem() const {

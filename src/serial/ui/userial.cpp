@@ -19,6 +19,7 @@ TfrmSerial::TfrmSerial(QWidget* parent, std::unique_ptr<SerialLink> link)
       HorariosSirene(exchange_->HorariosSirene) {
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(true);
+  // A fixed caption (with its blank) in every language, deliberately without a key.
   setWindowTitle(QStringLiteral("Status "));
 
   pgrMain = new QProgressBar(this);

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -12,7 +11,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/core/messages.h"
@@ -20,6 +18,8 @@
 #include "app/core/settings.h"
 #include "app/core/status.h"
 #include "app/core/translation.h"
+#include "app/ui/mnemonics.h"
+#include "app/ui/outputfile.h"
 #include "app/ui/uprincipal.h"
 #include "records/core/cartridgemessage.h"
 #include "records/core/conversion.h"
@@ -38,7 +38,7 @@ QString Tr(const char* key) { return QString::fromStdString(Translate(key)); }
 
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-// Shown untranslated in every language.
+// Shown untranslated in every language, deliberately without a key.
 const char* const kConnectedText = "conectado";
 
 QToolButton* BrowseButton(int tag, QWidget* parent) {
@@ -66,7 +66,7 @@ void EndApplication() { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(
 
 TfrmUsb::TfrmUsb(QWidget* parent, std::unique_ptr<SerialLink> link) : QDialog(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
-  openFile = [](const QString& fileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); };
+  openFile = OpenWithSystem;
   session_ = std::make_unique<usb::UsbCartridgeSession>(std::move(link));
   session_->SetView(this);
   BuildComponents();
@@ -182,7 +182,9 @@ void TfrmUsb::FormCreate() {
   btnColetar->setText(Tr("COLETAR"));
   btnColetar->setToolTip(Tr("COLETAR DADOS DO CARTUCHO"));
   setWindowTitle(Tr("LUMEN CERTO USB"));
-  if (IsAdministrator()) sbtnSafeRemoval->setToolTip(Tr("DESCONECTAR CARTUCHO COM SEGURANÇA"));
+  sbtnSafeRemoval->setToolTip(IsAdministrator() ? Tr("DESCONECTAR CARTUCHO COM SEGURANÇA")
+                                                : Tr("DESCONECTAR CARTUCHO USB"));
+  AssignMnemonics(this, {btnColetar});
   setFixedSize(sizeHint().expandedTo(QSize(306, 168)));
 
   Timer1->start();
@@ -270,7 +272,9 @@ void TfrmUsb::Timer1Timer() {
   try {
     connected = session_->CheckConnection();
   } catch (const std::exception&) {
-    ShowMessageBox("Ocorreu um erro grave. O Software será fechado.", kBoxStop);
+    ShowMessageBox(TranslateOr(LUMEN_KEY("OCORREU UM ERRO GRAVE. O SOFTWARE SERÁ FECHADO."),
+                               "Ocorreu um erro grave. O Software será fechado."),
+                   kBoxStop);
     EndApplication();
     connected = false;
   }
@@ -308,7 +312,7 @@ void TfrmUsb::btnColetarClick() { usbRequests.collect = true; }
 void TfrmUsb::btnCancelarClick() { close(); }
 
 void TfrmUsb::btnVisualisarClick() {
-  if (openFile) openFile(QString::fromStdString(Settings.ArquivoSaida));
+  ViewOutputFile(Settings.ArquivoSaida, openFile);
 }
 
 void TfrmUsb::bbtnArqClick(int tag) {

@@ -52,8 +52,9 @@ class TfrmUsb : public QDialog, private usb::SessionView {
   void bbtnArqClick(int tag);
   void sbtnSafeRemovalClick();
 
-  // Opens a file with its associated program; tests replace it.
-  std::function<void(const QString& fileName)> openFile;
+  // Opens a file with its associated program; false when the system could
+  // not. Tests replace it.
+  std::function<bool(const QString& fileName)> openFile;
 
   QGroupBox* grpArqSaida = nullptr;
   QLineEdit* EdtArquivo = nullptr;
