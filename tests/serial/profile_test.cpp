@@ -160,6 +160,13 @@ TEST_F(ProfileFileTest, ReplacingKeepsTheFileMode) {
   ASSERT_EQ(::stat(f.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(test::ReadFile(f), "[A]\r\nk=2\r\n");
+
+  // A new file is not left writable by everyone: the umask applies.
+  const mode_t old = ::umask(022);
+  SetProfileString(File("06.ini"), "A", "k", "1");
+  ::umask(old);
+  ASSERT_EQ(::stat(File("06.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 #endif  // _WIN32

@@ -43,6 +43,9 @@ void SyncFolder(const std::string& fileName) {
 }  // namespace
 
 void ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
+  // A new file gets the usual 0666 less the umask (applied by open); a
+  // replaced one keeps its own permissions.
+  bool keepMode = false;
   mode_t mode = 0666;
   struct stat st {};
   if (::stat(fileName.c_str(), &st) == 0) {
@@ -51,6 +54,7 @@ void ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
     // who may write anyway, is refused.
     if ((st.st_mode & 0222) == 0) Fail(fileName, EACCES);
     mode = st.st_mode & 07777;
+    keepMode = true;
   } else if (errno != ENOENT) {
     Fail(fileName, errno);
   }
@@ -59,13 +63,13 @@ void ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = fileName + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : 0666);
     if (fd < 0 && errno != EEXIST) Fail(fileName, errno);
   }
   if (fd < 0) Fail(fileName, EEXIST);
 
   int error = 0;
-  if (!WriteAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) error = errno;
+  if (!WriteAll(fd, bytes) || (keepMode && ::fchmod(fd, mode) != 0) || ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), fileName.c_str()) != 0) error = errno;
   if (error != 0) {
