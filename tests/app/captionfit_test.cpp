@@ -1,12 +1,15 @@
 // Every window of the program opened in each of the three languages: each
 // label, button, check box, group title, tab and menu title must have the
 // width its text needs (headless; needed width against width).
+// With LUMEN_SCREENSHOT_DIR set, every window checked is also saved there as
+// a PNG, one per language, for a person to look at (under xvfb-run).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +17,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -144,10 +148,21 @@ class CaptionFitTest : public ::testing::TestWithParam<const char*> {
   }
 
   // Shows the window, lets it lay itself out and returns what does not fit.
-  std::vector<std::string> Check(QWidget& window) {
+  std::vector<std::string> Check(QWidget& window, const std::string& name) {
     window.show();
     QCoreApplication::processEvents();
+    Save(window, name);
     return Misfits(&window);
+  }
+
+  static void Save(QWidget& window, const std::string& name) {
+    const QString folder = qEnvironmentVariable("LUMEN_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    std::string language = GetParam();
+    language = language.substr(0, language.find('.'));
+    std::string file = language + "-" + name + ".png";
+    std::replace(file.begin(), file.end(), ' ', '-');
+    window.grab().save(folder + "/" + QString::fromStdString(file));
   }
 
   test::ScriptedMessages messages;
@@ -161,7 +176,7 @@ TEST_P(CaptionFitTest, TheMainWindowsTabs) {
     TFrmCerto main(MainWindowActions{}, {});
     for (int page = 0; page < main.pgModos->count(); ++page) {
       main.pgModos->setCurrentIndex(page);
-      const auto misfits = Check(main);
+      const auto misfits = Check(main, "main-tab" + std::to_string(page));
       EXPECT_TRUE(misfits.empty()) << "tab " << page << Joined(misfits);
     }
   }
@@ -195,7 +210,7 @@ TEST_P(CaptionFitTest, EveryOtherWindow) {
   for (const auto& [name, make] : windows) {
     std::unique_ptr<QWidget> window = make();
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    const auto misfits = Check(*window);
+    const auto misfits = Check(*window, name);
     EXPECT_TRUE(misfits.empty()) << name << Joined(misfits);
     window->hide();
   }
