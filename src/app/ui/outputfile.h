@@ -4,8 +4,23 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <tuple>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QWidget;
 
 namespace lumen {
+
+// One of the two file groups: the group, the name's edit, which takes the
+// room, and its "..." button, whose property "tag" says which file it chooses.
+std::tuple<QGroupBox*, QLineEdit*, QToolButton*> NewFileRow(const QString& title, int tag, QWidget* parent);
+
+// The red line under the files that says why "Coletar" waits. Its room stays
+// when it is hidden, so the buttons never move.
+QLabel* NewReasonLabel(QWidget* parent);
 
 // Why "Coletar" waits, in the language in use: no output file named (an
 // empty name), or a layout file that does not exist. Empty when collecting

@@ -28,14 +28,6 @@ QString Tr(const char* key) { return QString::fromStdString(Translate(key)); }
 
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-QToolButton* BrowseButton(int tag, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setText(QStringLiteral("..."));
-  button->setProperty("tag", tag);
-  button->setFocusPolicy(Qt::TabFocus);
-  return button;
-}
-
 void SetBusyCursor(bool busy) {
   if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
   else QApplication::restoreOverrideCursor();
@@ -63,24 +55,9 @@ void TFrmArquivo::BuildComponents() {
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
 
-  grpArqSaida = new QGroupBox(QStringLiteral("Especifique onde será gravado o Arquivo:"), this);
-  EdtArquivo = new QLineEdit(grpArqSaida);
-  bbtnArq = BrowseButton(0, grpArqSaida);
-  {
-    auto* row = new QHBoxLayout(grpArqSaida);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(EdtArquivo, 1);
-    row->addWidget(bbtnArq);
-  }
-  grpLayout = new QGroupBox(QStringLiteral("Personalizar Conforme:"), this);
-  EdtPersonalizado = new QLineEdit(grpLayout);
-  bbtnPers = BrowseButton(1, grpLayout);
-  {
-    auto* row = new QHBoxLayout(grpLayout);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(EdtPersonalizado, 1);
-    row->addWidget(bbtnPers);
-  }
+  std::tie(grpArqSaida, EdtArquivo, bbtnArq) =
+      NewFileRow(QStringLiteral("Especifique onde será gravado o Arquivo:"), 0, this);
+  std::tie(grpLayout, EdtPersonalizado, bbtnPers) = NewFileRow(QStringLiteral("Personalizar Conforme:"), 1, this);
 
   btnVisualizar = new QPushButton(QStringLiteral("&Visualizar"), this);
   btnVisualizar->setToolTip(QStringLiteral("Visualizar Gerado..."));
@@ -93,15 +70,7 @@ void TFrmArquivo::BuildComponents() {
   for (QPushButton* button : {btnVisualizar, btnCancelar, btnColetar}) button->setAutoDefault(false);
   btnColetar->setDefault(true);
 
-  lblAviso = new QLabel(this);
-  lblAviso->setWordWrap(true);
-  lblAviso->setStyleSheet(QStringLiteral("color: #b00000;"));
-  // The room stays when there is nothing to say, so the buttons never move.
-  QSizePolicy keepRoom = lblAviso->sizePolicy();
-  keepRoom.setRetainSizeWhenHidden(true);
-  lblAviso->setSizePolicy(keepRoom);
-  lblAviso->setMinimumHeight(2 * lblAviso->fontMetrics().lineSpacing());
-  lblAviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblAviso = NewReasonLabel(this);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnVisualizar);

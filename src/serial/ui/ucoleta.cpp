@@ -28,13 +28,6 @@ QString Tr(const char* key) { return QString::fromStdString(Translate(key)); }
 
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-QToolButton* BrowseButton(int tag, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setText(QStringLiteral("..."));
-  button->setProperty("tag", tag);
-  return button;
-}
-
 }  // namespace
 
 TfrmColeta::TfrmColeta(QWidget* parent) : QDialog(parent) {
@@ -57,36 +50,15 @@ void TfrmColeta::BuildComponents() {
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
 
-  grpArqSaida = new QGroupBox(this);
-  EdtArquivo = new QLineEdit(grpArqSaida);
-  bbtnArq = BrowseButton(0, grpArqSaida);
-  auto* outputRow = new QHBoxLayout(grpArqSaida);
-  outputRow->setContentsMargins(4, 2, 4, 2);
-  outputRow->addWidget(EdtArquivo, 1);
-  outputRow->addWidget(bbtnArq);
-
-  grpLayout = new QGroupBox(this);
-  EdtPersonalizado = new QLineEdit(grpLayout);
-  bbtnPers = BrowseButton(1, grpLayout);
-  auto* layoutRow = new QHBoxLayout(grpLayout);
-  layoutRow->setContentsMargins(4, 2, 4, 2);
-  layoutRow->addWidget(EdtPersonalizado, 1);
-  layoutRow->addWidget(bbtnPers);
+  std::tie(grpArqSaida, EdtArquivo, bbtnArq) = NewFileRow(QString(), 0, this);
+  std::tie(grpLayout, EdtPersonalizado, bbtnPers) = NewFileRow(QString(), 1, this);
 
   btnVisualisar = new QPushButton(this);
   btnCancelar = new QPushButton(this);
   btnColetar = new QPushButton(this);
   for (QPushButton* button : {btnVisualisar, btnCancelar, btnColetar}) button->setAutoDefault(false);
   btnColetar->setDefault(true);
-  lblAviso = new QLabel(this);
-  lblAviso->setWordWrap(true);
-  lblAviso->setStyleSheet(QStringLiteral("color: #b00000;"));
-  // The room stays when there is nothing to say, so the buttons never move.
-  QSizePolicy keepRoom = lblAviso->sizePolicy();
-  keepRoom.setRetainSizeWhenHidden(true);
-  lblAviso->setSizePolicy(keepRoom);
-  lblAviso->setMinimumHeight(2 * lblAviso->fontMetrics().lineSpacing());
-  lblAviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblAviso = NewReasonLabel(this);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnVisualisar);

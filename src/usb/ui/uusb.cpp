@@ -41,14 +41,6 @@ std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 // Shown untranslated in every language, deliberately without a key.
 const char* const kConnectedText = "conectado";
 
-QToolButton* BrowseButton(int tag, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setText(QStringLiteral("..."));
-  button->setProperty("tag", tag);
-  button->setFocusPolicy(Qt::TabFocus);
-  return button;
-}
-
 QProgressBar* Bar(const char* name, QWidget* parent) {
   auto* bar = new QProgressBar(parent);
   bar->setObjectName(QLatin1String(name));
@@ -91,24 +83,9 @@ void TfrmUsb::BuildComponents() {
   layout->setContentsMargins(6, 6, 6, 4);
   layout->setSpacing(4);
 
-  grpArqSaida = new QGroupBox(QStringLiteral("Especifique onde será gravado o Arquivo:"), top_);
-  EdtArquivo = new QLineEdit(grpArqSaida);
-  bbtnArq = BrowseButton(0, grpArqSaida);
-  {
-    auto* row = new QHBoxLayout(grpArqSaida);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(EdtArquivo, 1);
-    row->addWidget(bbtnArq);
-  }
-  grpLayout = new QGroupBox(QStringLiteral("Personalizar Conforme:"), top_);
-  EdtPersonalizado = new QLineEdit(grpLayout);
-  bbtnPers = BrowseButton(1, grpLayout);
-  {
-    auto* row = new QHBoxLayout(grpLayout);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(EdtPersonalizado, 1);
-    row->addWidget(bbtnPers);
-  }
+  std::tie(grpArqSaida, EdtArquivo, bbtnArq) =
+      NewFileRow(QStringLiteral("Especifique onde será gravado o Arquivo:"), 0, top_);
+  std::tie(grpLayout, EdtPersonalizado, bbtnPers) = NewFileRow(QStringLiteral("Personalizar Conforme:"), 1, top_);
 
   Panel1 = new QWidget(top_);
   btnVisualisar = new QPushButton(QStringLiteral("Visualizar"), Panel1);
