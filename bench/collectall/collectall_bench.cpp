@@ -12,10 +12,6 @@
 // BM_OnePortFourAddresses: four clocks at addresses 1..4 of one line, one
 // after the other. Counter "ratio": wall time over the sum of the four wire
 // times. Goal: at most 1.03.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <QCoreApplication>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -23,8 +19,7 @@
 #include <sstream>
 
 #include "app/cli/support/cli.h"
-#include "app/core/fileutil.h"
-#include "app/core/settings.h"
+#include "benchsupport.h"
 #include "clocksimulator.h"
 #include "serial/cli/serialcommands.h"
 #include "serial/core/clockfile.h"
@@ -36,27 +31,6 @@ using namespace lumen;
 constexpr int kClocks = 4;
 constexpr int kRecords = 500;
 constexpr double kWireSecondsPerClock = (6 + 6 + kRecords * 11.0 + 2) * 10 / 9600;
-
-// A throw-away working folder with the shipped layout; the clock list, the
-// output, the raw copies, the lock and the log go there.
-struct Workspace {
-  std::filesystem::path root;
-  explicit Workspace(const char* name)
-      : root(std::filesystem::temp_directory_path() / (std::string("lumen-collectall-bench-") + name + "-" +
-                                                        std::to_string(::getpid()))) {
-    std::filesystem::create_directories(root);
-    SetDocumentsFolderProvider([r = PathToUtf8(root)] { return r; });
-    EnsureWorkingDirectories();
-    Settings.ArqPersonal = WorkDir + "LayOut LumenCerto.lsf";
-    Settings.ArquivoSaida = WorkDir + "bench.txt";
-    std::filesystem::copy_file(PathFromUtf8(std::string(LUMEN_DATA_DIR) + "/LayOut LumenCerto.lsf"),
-                               PathFromUtf8(Settings.ArqPersonal), std::filesystem::copy_options::overwrite_existing);
-  }
-  ~Workspace() {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-};
 
 std::unique_ptr<sim::ClockSimulator> PacedClock(int address) {
   sim::SimOptions options;
@@ -83,7 +57,7 @@ double TimedRun(benchmark::State& state) {
 }
 
 void BM_FourPorts(benchmark::State& state) {
-  Workspace workspace("ports");
+  bench::Workspace workspace("collectall-ports");
   std::vector<std::unique_ptr<sim::ClockSimulator>> clocks;
   for (int address = 1; address <= kClocks; ++address) {
     clocks.push_back(PacedClock(address));
@@ -101,7 +75,7 @@ void BM_FourPorts(benchmark::State& state) {
 BENCHMARK(BM_FourPorts)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_OnePortFourAddresses(benchmark::State& state) {
-  Workspace workspace("addresses");
+  bench::Workspace workspace("collectall-addresses");
   auto line = PacedClock(1);
   if (!line) return state.SkipWithError("simulator did not start");
   CreateClockFile(1, line->DevicePath(), "bench");
@@ -121,10 +95,4 @@ BENCHMARK(BM_OnePortFourAddresses)->UseManualTime()->Iterations(1)->Unit(benchma
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+LUMEN_QT_BENCHMARK_MAIN()

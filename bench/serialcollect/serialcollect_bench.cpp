@@ -10,16 +10,9 @@
 // BM_SilentClockWait: one read of the date against a clock that never answers
 // (the whole 5 s silence limit). Counter "cpu_per_wall": the engine thread's
 // CPU time (user + system) over wall time while it waits.
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <QCoreApplication>
 #include <chrono>
-#include <filesystem>
 
-#include "app/core/fileutil.h"
-#include "app/core/settings.h"
+#include "benchsupport.h"
 #include "clocksimulator.h"
 #include "serial/core/status.h"
 #include "serial/device/exchange.h"
@@ -30,37 +23,8 @@ using namespace lumen;
 
 constexpr int kRecords = 2000;
 
-// CPU time of the calling thread (the engine's; the simulator serves from its own).
-double CpuSeconds() {
-  rusage u{};
-#ifdef RUSAGE_THREAD
-  getrusage(RUSAGE_THREAD, &u);
-#else
-  getrusage(RUSAGE_SELF, &u);
-#endif
-  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
-
-// A throw-away working folder with the shipped layout; output and raw copies go there.
-struct Workspace {
-  std::filesystem::path root = std::filesystem::temp_directory_path() / ("lumen-serial-bench-" + std::to_string(::getpid()));
-  Workspace() {
-    std::filesystem::create_directories(root);
-    SetDocumentsFolderProvider([r = PathToUtf8(root)] { return r; });
-    EnsureWorkingDirectories();
-    Settings.ArqPersonal = WorkDir + "LayOut LumenCerto.lsf";
-    Settings.ArquivoSaida = WorkDir + "bench.txt";
-    std::filesystem::copy_file(PathFromUtf8(std::string(LUMEN_DATA_DIR) + "/LayOut LumenCerto.lsf"),
-                               PathFromUtf8(Settings.ArqPersonal), std::filesystem::copy_options::overwrite_existing);
-  }
-  ~Workspace() {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-};
-
 void BM_Collect2000(benchmark::State& state) {
-  Workspace workspace;
+  bench::Workspace workspace("serial");
   sim::SimOptions options;
   options.address = 1;
   options.paced = true;
@@ -82,11 +46,11 @@ void BM_Collect2000(benchmark::State& state) {
   double ratio = 0, ratioReply = 0, cpu = 0;
   for (auto _ : state) {
     StatusSerial = RunningStatus();
-    const double cpu0 = CpuSeconds();
+    const double cpu0 = bench::CpuSeconds(true);
     const auto start = std::chrono::steady_clock::now();
     const int count = exchange.ColetaRegistros();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cpu = CpuSeconds() - cpu0;
+    cpu = bench::CpuSeconds(true) - cpu0;
     if (count != kRecords || !exchange.CollectionSucceeded()) {
       state.SkipWithError(("collection failed: " + StatusSerial).c_str());
       return;
@@ -116,12 +80,12 @@ void BM_SilentClockWait(benchmark::State& state) {
   double ratio = 0;
   for (auto _ : state) {
     StatusSerial = RunningStatus();
-    const double cpu0 = CpuSeconds();
+    const double cpu0 = bench::CpuSeconds(true);
     const auto start = std::chrono::steady_clock::now();
     exchange.TestaComunicacao();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(elapsed);
-    ratio = (CpuSeconds() - cpu0) / elapsed;
+    ratio = (bench::CpuSeconds(true) - cpu0) / elapsed;
   }
   state.counters["cpu_per_wall"] = ratio;
 }
@@ -129,10 +93,4 @@ BENCHMARK(BM_SilentClockWait)->UseManualTime()->Iterations(1)->Unit(benchmark::k
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+LUMEN_QT_BENCHMARK_MAIN()

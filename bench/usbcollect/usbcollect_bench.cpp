@@ -16,16 +16,9 @@
 // sum. BM_SilentCartridgeWait: a port search against a cartridge that never
 // answers, until its detection thread gives up (two probes of 5 s);
 // "cpu_per_wall" is the whole process's CPU time over wall time meanwhile.
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <QCoreApplication>
 #include <chrono>
-#include <filesystem>
 
-#include "app/core/fileutil.h"
-#include "app/core/settings.h"
+#include "benchsupport.h"
 #include "app/core/status.h"
 #include "cartridgesimulator.h"
 #include "usb/device/cartridgesession.h"
@@ -50,31 +43,12 @@ class OnePort : public usb::PortSource {
   std::string port_;
 };
 
-double ProcessCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
-
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// A throw-away working folder with the shipped layout; output and raw copies go there.
-struct Workspace {
-  std::filesystem::path root = std::filesystem::temp_directory_path() / ("lumen-usb-bench-" + std::to_string(::getpid()));
-  Workspace() {
-    std::filesystem::create_directories(root);
-    SetDocumentsFolderProvider([r = PathToUtf8(root)] { return r; });
-    EnsureWorkingDirectories();
-    Settings.ArqPersonal = WorkDir + "LayOut LumenCerto.lsf";
-    Settings.ArquivoSaida = WorkDir + "bench.txt";
-    std::filesystem::copy_file(PathFromUtf8(std::string(LUMEN_DATA_DIR) + "/LayOut LumenCerto.lsf"),
-                               PathFromUtf8(Settings.ArqPersonal), std::filesystem::copy_options::overwrite_existing);
-  }
-  ~Workspace() {
-    usb::SetProgramPortSource(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
+// The bench's own folder; the program's port source is put back at the end.
+struct Workspace : bench::Workspace {
+  Workspace() : bench::Workspace("usb") {}
+  ~Workspace() { usb::SetProgramPortSource(nullptr); }
 };
 
 bool StartPaced(usbsim::CartridgeSimulator& sim, benchmark::State& state) {
@@ -182,7 +156,7 @@ void BM_SilentCartridgeWait(benchmark::State& state) {
   const OnePort source(sim.DevicePath());
   double ratio = 0;
   for (auto _ : state) {
-    const double cpu0 = ProcessCpuSeconds();
+    const double cpu0 = bench::CpuSeconds();
     const auto start = Clock::now();
     const usb::PortSearchResult search = usb::FindCartridgePort(source);
     usb::LateDetections::Instance().WaitAll(30000);
@@ -192,7 +166,7 @@ void BM_SilentCartridgeWait(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(elapsed);
-    ratio = (ProcessCpuSeconds() - cpu0) / elapsed;
+    ratio = (bench::CpuSeconds() - cpu0) / elapsed;
   }
   state.counters["cpu_per_wall"] = ratio;
 }
@@ -200,10 +174,4 @@ BENCHMARK(BM_SilentCartridgeWait)->UseManualTime()->Iterations(1)->Unit(benchmar
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+LUMEN_QT_BENCHMARK_MAIN()
