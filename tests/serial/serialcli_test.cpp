@@ -67,9 +67,12 @@ TEST_F(SerialCommandsTest, CollectErasesOnlyWithBothFlags) {
 
   EXPECT_EQ(Cli("serial-collect", {}), cli::kExitNoRecords);
   EXPECT_EQ(out, "collected 0\n");
-  EXPECT_EQ(Cli("serial-collect", {"--layout", WorkDir + "missing.lsf"}), cli::kExitLayoutMissing);
-  // An output file that is the layout: nothing is asked of the clock.
+  // A layout that is missing, or a folder: nothing is asked of the clock.
   const std::size_t requests = sim.Requests().size();
+  EXPECT_EQ(Cli("serial-collect", {"--layout", WorkDir + "missing.lsf"}), cli::kExitLayoutMissing);
+  EXPECT_EQ(Cli("serial-collect", {"--layout", WorkDir}), cli::kExitRunError);
+  EXPECT_EQ(sim.Requests().size(), requests);
+  // An output file that is the layout: nothing is asked of the clock either.
   EXPECT_EQ(Cli("serial-collect", {"--output", Settings.ArqPersonal}), cli::kExitRefused);
   EXPECT_EQ(sim.Requests().size(), requests);
   // The options were this run's own: the settings are those before.

@@ -101,6 +101,7 @@ TEST_F(UsbCliTest, ExitStatusesWithTheirReasons) {
       {"a chip cut short", cut, {"--erase-after", "--confirm-erase"}, cli::kExitUnreadable, {0, 1}},
       {"layout missing", {usbsim::GeneratedChips(2, 3)}, {"--layout", files.file("none.lsf")},
        cli::kExitLayoutMissing, {}},
+      {"layout a folder", {usbsim::GeneratedChips(2, 3)}, {"--layout", files.path()}, cli::kExitRunError, {}},
       {"output is the layout", {usbsim::GeneratedChips(2, 3)}, {"--output", Settings.ArqPersonal},
        cli::kExitRefused, {}},
       {"output refuses lines", {usbsim::GeneratedChips(2, 3)}, {"--output", files.path()}, cli::kExitLinesLost, {0}},

@@ -10,6 +10,7 @@
 #include "parallel/core/collection.h"
 #include "parallel/device/portlibrary.h"
 #include "records/cli/collectionexit.h"
+#include "records/cli/commandlayout.h"
 #include "records/core/layout.h"
 
 namespace lumen {
@@ -54,20 +55,8 @@ int EraseExit(EraseOutcome outcome) {
 
 int ParallelCollect(const cli::Invocation& in) {
   const std::uint16_t port = PortFrom(in);
-  ConversionTarget target = TargetFromSettings();
-  if (auto output = in.Value("output")) target.outputFile = *output;
-  if (auto layout = in.Value("layout")) target.layoutFile = *layout;
-  if (target.outputFile.empty()) throw cli::UsageError("no output file (--output)");
-  // Checked before the cartridge is touched: its records could not be converted.
-  const FileProblem layoutProblem = CheckRegularFile(target.layoutFile, kMaxLayoutFileSize);
-  if (layoutProblem == FileProblem::Missing) {
-    cli::PrintStatus("layout file not found: " + target.layoutFile);
-    return cli::kExitLayoutMissing;
-  }
-  if (layoutProblem != FileProblem::None) {
-    cli::PrintStatus(FileProblemText(layoutProblem, target.layoutFile, kMaxLayoutFileSize));
-    return cli::kExitRunError;
-  }
+  const ConversionTarget target = CollectionTargetFrom(in);
+  if (const int status = CheckCollectionLayout(target.layoutFile); status != cli::kExitOk) return status;
 
   InstallPortLibrary();
   CollectionResult result;

@@ -26,4 +26,25 @@ int ReadCommandLayout(const std::string& fileName, Layout& layout) {
   return cli::kExitOk;
 }
 
+ConversionTarget CollectionTargetFrom(const cli::Invocation& in) {
+  ConversionTarget target = TargetFromSettings();
+  if (auto output = in.Value("output")) target.outputFile = *output;
+  if (auto layout = in.Value("layout")) target.layoutFile = *layout;
+  if (target.outputFile.empty()) throw cli::UsageError("no output file (--output)");
+  return target;
+}
+
+int CheckCollectionLayout(const std::string& layoutFile) {
+  const FileProblem problem = CheckRegularFile(layoutFile, kMaxLayoutFileSize);
+  if (problem == FileProblem::Missing) {
+    cli::PrintStatus("layout file not found: " + layoutFile);
+    return cli::kExitLayoutMissing;
+  }
+  if (problem != FileProblem::None) {
+    cli::PrintStatus(FileProblemText(problem, layoutFile, kMaxLayoutFileSize));
+    return cli::kExitRunError;
+  }
+  return cli::kExitOk;
+}
+
 }  // namespace lumen

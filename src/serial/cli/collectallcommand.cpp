@@ -12,6 +12,7 @@
 #include "app/core/messages.h"
 #include "app/core/settings.h"
 #include "app/core/textcodec.h"
+#include "records/cli/commandlayout.h"
 #include "records/core/handover.h"
 #include "serial/cli/serialcommands.h"
 #include "serial/core/clockfile.h"
@@ -113,10 +114,7 @@ std::vector<ClockToCollect> ListedClocks(std::vector<ClockCollected>& unusable) 
 }
 
 int CollectAll(const cli::Invocation& in) {
-  ConversionTarget target = TargetFromSettings();
-  if (auto output = in.Value("output")) target.outputFile = *output;
-  if (auto layout = in.Value("layout")) target.layoutFile = *layout;
-  if (target.outputFile.empty()) throw cli::UsageError("no output file (--output)");
+  const ConversionTarget target = CollectionTargetFrom(in);
 
   RunLog log(WorkDir + kLogFileName);
   RunLock lock(WorkDir + kLockFileName);

@@ -17,6 +17,7 @@
 #include "app/core/messages.h"
 #include "app/core/settings.h"
 #include "records/cli/collectionexit.h"
+#include "records/cli/commandlayout.h"
 #include "serial/core/clockfile.h"
 #include "serial/device/collectall.h"
 #include "serial/device/serialdialogue.h"
@@ -155,14 +156,8 @@ int FailureExit(const Run& run, const Target& t) {
 
 int SerialCollect(const cli::Invocation& in) {
   const Target t = TargetFrom(in);
-  ConversionTarget target = TargetFromSettings();
-  if (auto output = in.Value("output")) target.outputFile = *output;
-  if (auto layout = in.Value("layout")) target.layoutFile = *layout;
-  if (target.outputFile.empty()) throw cli::UsageError("no output file (--output)");
-  if (!FileExists(target.layoutFile)) {
-    cli::PrintStatus("layout file not found: " + target.layoutFile);
-    return cli::kExitLayoutMissing;
-  }
+  const ConversionTarget target = CollectionTargetFrom(in);
+  if (const int status = CheckCollectionLayout(target.layoutFile); status != cli::kExitOk) return status;
 
   Run run;
   run.exchange.conversionTarget = target;

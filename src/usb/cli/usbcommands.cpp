@@ -8,6 +8,7 @@
 #include "app/core/status.h"
 #include "app/core/translation.h"
 #include "records/cli/collectionexit.h"
+#include "records/cli/commandlayout.h"
 #include "records/core/cartridgemessage.h"
 #include "usb/device/cartridgesession.h"
 #include "usb/device/removal.h"
@@ -56,14 +57,8 @@ int UsbDetect(const cli::Invocation&) {
 }
 
 int UsbCollect(const cli::Invocation& in) {
-  ConversionTarget target = TargetFromSettings();
-  if (auto output = in.Value("output")) target.outputFile = *output;
-  if (auto layout = in.Value("layout")) target.layoutFile = *layout;
-  if (target.outputFile.empty()) throw cli::UsageError("no output file (--output)");
-  if (!FileExists(target.layoutFile)) {
-    cli::PrintStatus("layout file not found: " + target.layoutFile);
-    return cli::kExitLayoutMissing;
-  }
+  const ConversionTarget target = CollectionTargetFrom(in);
+  if (const int status = CheckCollectionLayout(target.layoutFile); status != cli::kExitOk) return status;
 
   usb::UsbCartridgeSession session;
   session.status = RunningStatus();
